@@ -1,0 +1,41 @@
+#pragma once
+// Keys from standard input, turned into the scan codes a PC keyboard would send for them
+// (US layout: the key, not the character, is what counts).
+//
+// A terminal gives characters, not presses and releases: each character presses its key,
+// a repeat of it is the keyboard's typematic repeat, and the key is released once no repeat
+// has come for a while. When standard input is not a terminal, it answers only the
+// program's key waits: each wait takes one byte (end of input types "n").
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <thread>
+
+#include "pc/clock.h"
+#include "pc/machine.h"
+
+namespace host {
+
+// The make code of the key that types `character`, if a US keyboard has one.
+std::optional<std::uint8_t> ScanCodeForCharacter(char character);
+
+class KeyInput {
+public:
+    static constexpr pc::Nanoseconds kReleaseAfter_ns = 250'000'000;
+
+    KeyInput(pc::Machine& machine, bool input_is_terminal);
+    ~KeyInput();
+    KeyInput(const KeyInput&) = delete;
+    KeyInput& operator=(const KeyInput&) = delete;
+
+private:
+    void ReadTerminal();
+    void AnswerKeyWaits();
+
+    pc::Machine& machine_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+}  // namespace host

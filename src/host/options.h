@@ -1,0 +1,31 @@
+#pragma once
+// The command line. With no options velox is exactly the DOS program; the options change
+// only where it shows and plays, never what it does.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct Options {
+    bool headless = false;
+    std::optional<int> quit_after_pass;
+    std::string capture_dir;
+    std::string audio_out;
+    int scale = 0;  // 0: the default window size
+    bool fullscreen = false;
+};
+
+struct ParseResult {
+    std::optional<Options> options;  // empty: exit with `exit_code` after printing `message`
+    int exit_code = 0;
+    std::string message;
+    bool message_is_error = false;
+};
+
+ParseResult ParseOptions(const std::vector<std::string>& arguments);
+std::string HelpText();
+std::string VersionText();
+
+}  // namespace host

@@ -1,0 +1,68 @@
+#pragma once
+// The SDL2 window that plays the VGA monitor. The program runs on its own thread; this
+// object lives on the main thread, which owns the window, pumps its events, turns keys into
+// keyboard interrupts and presents the latest frame the adapter scanned out, with vsync.
+// The program's pace comes from the emulated retrace alone, never from the monitor's rate.
+
+#include <SDL.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "host/dac_colour.h"
+#include "pc/machine.h"
+#include "pc/vga.h"
+
+namespace host {
+
+struct WindowSettings {
+    int scale = 0;  // 0: a default that suits the desktop
+    bool fullscreen = false;
+};
+
+class Window final : public pc::Display {
+public:
+    // Returns a one-line reason when no window can be opened (no display).
+    static std::optional<std::string> ProbeDisplay();
+
+    Window(const WindowSettings& settings, pc::Machine& machine);
+    ~Window() override;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Main thread: runs the window until `finished` says the program has ended.
+    void Run(const std::function<bool()>& finished);
+    // Any thread: ends Run's wait early.
+    void Nudge();
+
+    // pc::Display, called on the program's thread.
+    void ModeSet(std::uint8_t mode) override;
+    void Scanout(const pc::VideoMemory& pixels, const pc::DacComponents& dac) override;
+
+private:
+    void HandleEvent(const SDL_Event& event);
+    void Present();
+    void SendScancode(SDL_Scancode code, bool released);
+    void ApplyMode(int mode);
+
+    pc::Machine& machine_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* screen_ = nullptr;   // 320 x 200, the frame as scanned out
+    SDL_Texture* sharp_ = nullptr;    // whole-multiple enlargement, nearest neighbour
+    int sharp_factor_ = 0;
+    Uint32 user_event_ = 0;
+
+    std::mutex frame_mutex_;
+    std::array<std::uint32_t, pc::kVideoMemorySize> latest_{};
+    bool frame_ready_ = false;
+    std::atomic<int> pending_mode_{-1};
+    bool shown_ = false;
+};
+
+}  // namespace host

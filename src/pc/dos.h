@@ -1,0 +1,94 @@
+#pragma once
+// DOS and the language run time on top of it, as far as the program uses them: standard
+// output, a few file services, and termination. Every file operation and every text output
+// goes through one I/O layer that remembers the number of its last failure as a pending
+// error; nothing clears it, and while it is set text output is skipped (files still work).
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace pc {
+
+// What the host offers DOS: its standard output and the console.
+class Console {
+public:
+    virtual ~Console() = default;
+    // Writes to standard output (handle 1). Returns 0, or the host's errno on failure.
+    virtual int WriteStandardOutput(std::span<const std::uint8_t> bytes) = 0;
+    // True when standard output is a character device (a terminal), not a file or pipe.
+    virtual bool StandardOutputIsDevice() const = 0;
+    // Direct console output, which redirection does not reach: the run-time error report.
+    virtual void WriteDirect(std::string_view text) = 0;
+};
+
+// How the program ends: thrown from the termination service and caught where the program
+// was started, so every resource on the way out is released by its owner.
+struct ProgramEnd {
+    int exit_code;
+};
+
+// Error numbers the run time reports.
+namespace dos_error {
+constexpr std::uint16_t kFileNotFound = 2;
+constexpr std::uint16_t kPathNotFound = 3;
+constexpr std::uint16_t kTooManyOpenFiles = 4;
+constexpr std::uint16_t kAccessDenied = 5;
+constexpr std::uint16_t kInvalidHandle = 6;
+constexpr std::uint16_t kNotEnoughMemory = 8;
+constexpr std::uint16_t kDiskWriteError = 101;
+constexpr std::uint16_t kHeapOverflow = 203;
+// Critical errors come back as 150 plus the device error code.
+constexpr std::uint16_t kWriteProtected = 150;
+constexpr std::uint16_t kDriveNotReady = 152;
+constexpr std::uint16_t kDeviceWriteFault = 160;
+}  // namespace dos_error
+
+enum class HostOperation { Open, Write, Close, Delete };
+// The DOS error number the run time would report for a host errno.
+std::uint16_t DosErrorFromErrno(int error, HostOperation operation);
+
+// A file name of the PC (code page 437 bytes) as the host's UTF-8 name.
+std::string HostFileName(std::string_view dos_name);
+
+class Dos {
+public:
+    static constexpr std::size_t kTextBufferSize = 128;
+    static constexpr int kNoHandle = -1;
+
+    explicit Dos(Console* console) : console_(console) {}
+    ~Dos();
+
+    std::uint16_t PendingIoError() const { return pending_error_; }
+
+    // One text output statement to standard output. To a device it is passed on at once;
+    // to a file or pipe it goes through the run time's 128-byte buffer.
+    void WriteText(std::string_view bytes);
+    void FlushText();
+
+    // Create (or truncate) a file in the current directory. The name is code page 437.
+    // Only a regular file is ever written: a symbolic link, directory or device under the
+    // name fails with access denied, so nothing planted there is followed.
+    int CreateFile(std::string_view dos_name);
+    void WriteFile(int handle, std::span<const std::uint8_t> bytes);
+    void CloseFile(int handle);
+    void DeleteFile(std::string_view dos_name);
+
+    // Ends the program: standard output is flushed, the run-time error report (if any) is
+    // written to the console, and the exit code goes to the host.
+    [[noreturn]] void Terminate(int exit_code);
+    [[noreturn]] void RunError(std::uint16_t error, std::uint16_t segment, std::uint16_t offset);
+
+    static std::string RunErrorReport(std::uint16_t error, std::uint16_t segment,
+                                      std::uint16_t offset);
+
+private:
+    void Fail(std::uint16_t error) { pending_error_ = error; }
+
+    Console* console_;
+    std::uint16_t pending_error_ = 0;
+    std::string text_buffer_;
+};
+
+}  // namespace pc

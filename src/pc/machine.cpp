@@ -1,0 +1,129 @@
+#include "pc/machine.h"
+
+#include <algorithm>
+#include <cassert>
+#include <chrono>
+#include <cmath>
+
+namespace pc {
+
+namespace {
+Machine* current_machine = nullptr;
+
+// The BIOS's own interrupt 9 handler.
+void BiosKeyboardInterrupt() { Machine::Current().keyboard().BiosTranslate(); }
+}  // namespace
+
+Machine::Machine(Clock& clock, Console& console, std::size_t heap_size)
+    : clock_(clock), dos_(&console), heap_(heap_size) {
+    vectors_[kKeyboardInterrupt] = BiosKeyboardInterrupt;
+    current_machine = this;
+}
+
+Machine::~Machine() {
+    if (current_machine == this) current_machine = nullptr;
+}
+
+Machine& Machine::Current() {
+    assert(current_machine != nullptr);
+    return *current_machine;
+}
+
+void Machine::SendKey(std::uint8_t byte) {
+    keyboard_.Send(byte);
+    {
+        std::lock_guard lock(input_mutex_);
+    }
+    input_arrived_.notify_all();
+    clock_.Wake();
+}
+
+void Machine::RequestBreak(int exit_code) {
+    break_exit_code_.store(exit_code);
+    break_requested_.store(true);
+    {
+        std::lock_guard lock(input_mutex_);
+    }
+    input_arrived_.notify_all();
+    clock_.Wake();
+}
+
+void Machine::Announce(ProbePoint point, int n) {
+    if (probe_) probe_->At(point, n);
+}
+
+void Machine::Contact() {
+    if (in_interrupt_) return;
+    if (break_requested_.load(std::memory_order_relaxed)) dos_.Terminate(break_exit_code_.load());
+    while (keyboard_.HasPending() && keyboard_.LatchNext()) {
+        in_interrupt_ = true;
+        vectors_[kKeyboardInterrupt]();
+        in_interrupt_ = false;
+    }
+}
+
+Nanoseconds Machine::BusCycle() {
+    bus_time_ = std::max(clock_.Now(), bus_time_ + kPortAccess_ns);
+    clock_.Reach(bus_time_);
+    return bus_time_;
+}
+
+std::uint8_t Machine::PortIn(std::uint16_t port) {
+    Contact();
+    BusCycle();
+    switch (port) {
+        case kPortDacData: return vga_.dac().ReadData();
+        case kPortInputStatus1: {
+            const std::uint8_t status = vga_.ReadInputStatus1(clock_, bus_time_);
+            clock_.Reach(bus_time_);
+            return status;
+        }
+        case kPortKeyboardData: return keyboard_.DataPort();
+        default: return 0xFF;  // nothing answers on an unused port
+    }
+}
+
+void Machine::PortOut(std::uint16_t port, std::uint8_t value) {
+    Contact();
+    BusCycle();
+    switch (port) {
+        case kPortDacReadIndex: vga_.dac().SetReadIndex(value); break;
+        case kPortDacWriteIndex: vga_.dac().SetWriteIndex(value); break;
+        case kPortDacData: vga_.dac().WriteData(value); break;
+        default: break;
+    }
+}
+
+void Machine::WaitForInput() {
+    std::unique_lock lock(input_mutex_);
+    input_arrived_.wait_for(lock, std::chrono::milliseconds(50), [this] {
+        return keyboard_.HasPending() || break_requested_.load();
+    });
+}
+
+std::uint16_t Machine::BiosWaitKey() {
+    struct WaitingFlag {
+        std::atomic<bool>& flag;
+        explicit WaitingFlag(std::atomic<bool>& f) : flag(f) { flag.store(true); }
+        ~WaitingFlag() { flag.store(false); }
+    } waiting(waiting_for_key_);
+    for (;;) {
+        Contact();
+        if (!keyboard_.BufferEmpty()) return keyboard_.BufferTake();
+        WaitForInput();
+    }
+}
+
+std::uint32_t Machine::BiosTickCount() {
+    Contact();
+    // A program reads the tick count when it is waiting for time to pass: let it pass.
+    clock_.WaitUntil(std::max(clock_.Now(), bus_time_) + kPollIdle_ns);
+    bus_time_ = std::max(bus_time_, clock_.Now());
+    const double since_midnight_s = clock_.SwitchOnTimeOfDay_s() +
+                                    double(clock_.Now()) / double(kNanosecondsPerSecond);
+    const auto ticks = static_cast<std::uint64_t>(
+        std::floor(since_midnight_s * double(kTimerInput_Hz) / double(kTimerDivisor)));
+    return static_cast<std::uint32_t>(ticks % kTicksPerDay);
+}
+
+}  // namespace pc

@@ -1,0 +1,98 @@
+#pragma once
+// The emulated PC as one object: clock, VGA, keyboard, DOS with its run time, heap and the
+// interrupt vectors the program may hook. The program reaches it through the services in
+// services.h; the host drives it through the calls marked "any thread".
+//
+// Interrupts are delivered on the program's thread, at its next contact with the machine
+// (a port access, a BIOS or DOS call). The program touches the machine many times per
+// frame, so a key is seen within the pass in which it arrives, and the handler never races
+// the code it interrupts.
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+#include "pc/clock.h"
+#include "pc/dos.h"
+#include "pc/heap.h"
+#include "pc/keyboard.h"
+#include "pc/probe.h"
+#include "pc/vga.h"
+
+namespace pc {
+
+using InterruptHandler = void (*)();
+
+constexpr std::uint8_t kKeyboardInterrupt = 0x09;
+constexpr std::int64_t kTimerInput_Hz = 1'193'182;
+constexpr std::int64_t kTimerDivisor = 65'536;  // the BIOS rate: about 18.2065 ticks a second
+constexpr std::uint32_t kTicksPerDay = 0x1800B0;
+// An ISA port access takes about a microsecond; the program's passes take time through it.
+constexpr Nanoseconds kPortAccess_ns = 1'000;
+// A poll of the BIOS tick count gives the host this much time back.
+constexpr Nanoseconds kPollIdle_ns = 1'000'000;
+
+class Machine {
+public:
+    Machine(Clock& clock, Console& console, std::size_t heap_size = Heap::kDefaultSize);
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    Clock& clock() { return clock_; }
+    Vga& vga() { return vga_; }
+    Keyboard& keyboard() { return keyboard_; }
+    Dos& dos() { return dos_; }
+    Heap& heap() { return heap_; }
+
+    // Any thread: the keyboard sends one byte of scan code set 1.
+    void SendKey(std::uint8_t byte);
+    // Any thread: Ctrl-C / Ctrl-Break; the program ends at its next contact with exit code
+    // 255 (or the one given, for the host's own stop requests) and no report.
+    void RequestBreak(int exit_code = 255);
+    bool BreakRequested() const { return break_requested_.load(); }
+
+    void AttachProbe(Probe* probe) { probe_ = probe; }
+    void Announce(ProbePoint point, int n);
+
+    // Program thread.
+    void Contact();
+    std::uint8_t PortIn(std::uint16_t port);
+    void PortOut(std::uint16_t port, std::uint8_t value);
+    InterruptHandler GetVector(std::uint8_t number) const { return vectors_[number]; }
+    void SetVector(std::uint8_t number, InterruptHandler handler) { vectors_[number] = handler; }
+    // int 16h, function 00h: waits for a key and takes it out of the BIOS buffer.
+    std::uint16_t BiosWaitKey();
+    // Any thread: true while the program waits in int 16h for a key.
+    bool WaitingForKey() const { return waiting_for_key_.load(); }
+    // The BIOS tick count at 0040:006Ch.
+    std::uint32_t BiosTickCount();
+    Nanoseconds BusTime() const { return bus_time_; }
+
+    // The machine the services address (set while one exists).
+    static Machine& Current();
+
+private:
+    Nanoseconds BusCycle();
+    void WaitForInput();
+
+    Clock& clock_;
+    Vga vga_;
+    Keyboard keyboard_;
+    Dos dos_;
+    Heap heap_;
+    std::array<InterruptHandler, 256> vectors_{};
+    Nanoseconds bus_time_ = 0;
+    bool in_interrupt_ = false;
+    std::atomic<bool> break_requested_{false};
+    std::atomic<int> break_exit_code_{255};
+    std::atomic<bool> waiting_for_key_{false};
+    Probe* probe_ = nullptr;
+
+    std::mutex input_mutex_;
+    std::condition_variable input_arrived_;
+};
+
+}  // namespace pc

@@ -1,0 +1,21 @@
+#pragma once
+// A diagnostic channel, like the POST-code port of a PC's BIOS: the program announces the
+// points at which the screen has a defined state, and whoever listens (frame capture,
+// scripted key presses) acts there. Announcing changes nothing in the machine.
+
+namespace pc {
+
+enum class ProbePoint {
+    FrameLoopStart,  // the screen as the frame loop finds it
+    PassStart,       // pass n of the frame loop begins
+    PassEnd,         // pass n of the frame loop is complete
+    FadePassEnd,     // pass n of the fade to black is complete
+};
+
+class Probe {
+public:
+    virtual ~Probe() = default;
+    virtual void At(ProbePoint point, int n) = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,50 @@
+#pragma once
+// What the program can ask of its PC: port I/O, video memory, the BIOS, DOS and the run
+// time. These are the only doors from the program into the machine.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "pc/machine.h"
+
+namespace pc {
+
+// A code address as the run-time error report shows it (segment:offset).
+struct CodeAddress {
+    std::uint16_t segment;
+    std::uint16_t offset;
+};
+
+// Ports.
+void PortOut(std::uint16_t port, std::uint8_t value);
+std::uint8_t PortIn(std::uint16_t port);
+
+// Video memory at segment A000h.
+VideoMemory& VideoRam();
+
+// BIOS.
+void BiosSetVideoMode(std::uint8_t mode);   // int 10h, function 00h
+std::uint16_t BiosWaitKey();                // int 16h, function 00h
+std::uint32_t BiosTickCount();              // 0040:006Ch
+std::uint16_t BiosPrinterPort(int number);  // 0040:0008h + 2 (number - 1); 0 = none
+
+// DOS.
+InterruptHandler DosGetVector(std::uint8_t number);                 // int 21h, 35h
+void DosSetVector(std::uint8_t number, InterruptHandler handler);  // int 21h, 25h
+
+// The run time.
+std::uint16_t IoPending();                       // the pending I/O error, 0 if none
+void WriteText(std::string_view bytes);          // one output statement to standard output
+int FileCreate(std::string_view dos_name);       // Rewrite
+void FileWrite(int handle, std::span<const std::uint8_t> bytes);  // BlockWrite
+void FileClose(int handle);                      // Close
+void FileErase(std::string_view dos_name);       // Erase
+void* GetMem(std::size_t size, CodeAddress caller);  // heap overflow ends the program
+[[noreturn]] void Halt(int exit_code);
+[[noreturn]] void RunError(std::uint16_t error, CodeAddress where);
+
+// The diagnostic channel (see probe.h).
+void Announce(ProbePoint point, int n);
+
+}  // namespace pc

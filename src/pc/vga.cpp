@@ -1,0 +1,60 @@
+#include "pc/vga.h"
+
+#include <algorithm>
+
+namespace pc {
+
+namespace {
+// Frame n's retrace begins at n * 800 * 449 / 25.175 MHz; 128-bit so no run is too long.
+constexpr __int128 kFrameDots = kDotsPerLine * kLinesPerFrame;
+}  // namespace
+
+Vga::Vga() { dac_.LoadDefaultPalette(); }
+
+Nanoseconds Vga::FrameStart(std::int64_t frame) {
+    return static_cast<Nanoseconds>(__int128(frame) * kFrameDots * kNanosecondsPerSecond /
+                                    kDotClock_Hz);
+}
+
+std::int64_t Vga::FrameAt(Nanoseconds moment) {
+    return static_cast<std::int64_t>(__int128(moment) * kDotClock_Hz /
+                                     (kFrameDots * kNanosecondsPerSecond));
+}
+
+bool Vga::InRetrace(Nanoseconds moment) {
+    return moment - FrameStart(FrameAt(moment)) < kRetraceDuration_ns;
+}
+
+void Vga::SetMode(std::uint8_t mode) {
+    mode_ = mode;
+    memory_.fill(0);
+    dac_.LoadDefaultPalette();
+    last_scanned_frame_ = -1;
+    if (display_) display_->ModeSet(mode);
+}
+
+std::uint8_t Vga::ReadInputStatus1(Clock& clock, Nanoseconds& now) {
+    if (!InRetrace(now)) {
+        const Nanoseconds next = FrameStart(FrameAt(now) + 1);
+        if (!clock.WaitUntil(next)) {
+            now = std::max(now, clock.Now());
+            if (!InRetrace(now)) return 0;
+        } else {
+            // A host that wakes us late still delivers the retrace: the read sampled the
+            // signal as it rose.
+            const Nanoseconds woke = clock.Now();
+            now = InRetrace(woke) && woke >= next ? woke : next;
+        }
+    }
+    ScanOut(FrameAt(now));
+    return kInputStatusVerticalRetrace | kInputStatusDisplayDisabled;
+}
+
+void Vga::ScanOut(std::int64_t frame) {
+    if (frame == last_scanned_frame_ || mode_ != kMode320x200x256) return;
+    last_scanned_frame_ = frame;
+    ++scanned_frames_;
+    if (display_) display_->Scanout(memory_, dac_.Components());
+}
+
+}  // namespace pc

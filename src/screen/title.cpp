@@ -1,0 +1,3 @@
+#include "screen/title.h"
+
+PaletteTable paletteBuffer;
