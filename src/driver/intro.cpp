@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "driver/quit_hook.h"
+#include "effects/floor_grid.h"
+#include "effects/floor_renderer.h"
+#include "effects/scroll_text.h"
 #include "driver/random.h"
 #include "pc/services.h"
 #include "screen/layout.h"
@@ -16,9 +19,14 @@ FloorFrame* currentFrame;
 
 namespace {
 
-void StartUp() {}
+void StartUp() {
+    for (direction = 1; direction <= kStoredScrollTextLength; ++direction) {
+        scrollText[direction] = storedScrollText[direction - 1];
+    }
+    direction = kStoredScrollTextLength;  // where the copy loop leaves its index
+}
 
-void Prepare() {}
+void Prepare() { BuildFloorFrames(); }
 
 void SetUpGraphics() {
     SetVideoMode(kGraphicsMode);
@@ -26,7 +34,9 @@ void SetUpGraphics() {
     quitFlag = 0;
     BlackPalette();
     std::copy(TitlePicture.begin(), TitlePicture.end(), pc::VideoRam().begin());
+    DrawFloor();
     frameCounter = 1;
+    currentFrame = gridOrigin;
     std::copy(TitlePalette.begin(), TitlePalette.end(), paletteBuffer.begin());
     LoadPalette(paletteBuffer);
 }
@@ -51,10 +61,22 @@ void ShutDown() {
 
 }  // namespace
 
-void StepFloor() {}
+void StepFloor() {
+    switch (direction) {
+        case 1: currentFrame = currentFrame->north; break;
+        case 2: currentFrame = currentFrame->north->east; break;
+        case 3: currentFrame = currentFrame->east; break;
+        case 4: currentFrame = currentFrame->south->east; break;
+        case 5: currentFrame = currentFrame->south; break;
+        case 6: currentFrame = currentFrame->south->west; break;
+        case 7: currentFrame = currentFrame->west; break;
+        case 8: currentFrame = currentFrame->north->west; break;
+        default: break;  // no walk yet: the floor stands still
+    }
+}
 
-void UpdateFrame(FloorFrame*) {
-    WaitRetrace();
+void UpdateFrame(FloorFrame* frame) {
+    UploadFloorFrame(frame);
     ++frameCounter;
     if (frameCounter > kFramesPerDirection) frameCounter = 1;
 }

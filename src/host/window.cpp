@@ -29,11 +29,21 @@ int DefaultScale() {
 }  // namespace
 
 std::optional<std::string> Window::ProbeDisplay() {
+    const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+    const bool asked_for_driver = requested && *requested;
+    if (!asked_for_driver && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+        return "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::string reason = SDL_GetError();
         return reason.empty() ? "no video device" : reason;
     }
+    // SDL falls back to drivers that show nothing; those count only when asked for by name.
+    const std::string driver = SDL_GetCurrentVideoDriver();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if ((driver == "offscreen" || driver == "dummy") && !(asked_for_driver && driver == requested)) {
+        return "no X11 or Wayland display";
+    }
     return std::nullopt;
 }
 

@@ -71,21 +71,24 @@ Nanoseconds Machine::BusCycle() {
 std::uint8_t Machine::PortIn(std::uint16_t port) {
     Contact();
     BusCycle();
+    std::uint8_t value = 0xFF;  // nothing answers on an unused port
     switch (port) {
-        case kPortDacData: return vga_.dac().ReadData();
-        case kPortInputStatus1: {
-            const std::uint8_t status = vga_.ReadInputStatus1(clock_, bus_time_);
+        case kPortDacData: value = vga_.dac().ReadData(); break;
+        case kPortInputStatus1:
+            value = vga_.ReadInputStatus1(clock_, bus_time_);
             clock_.Reach(bus_time_);
-            return status;
-        }
-        case kPortKeyboardData: return keyboard_.DataPort();
-        default: return 0xFF;  // nothing answers on an unused port
+            break;
+        case kPortKeyboardData: value = keyboard_.DataPort(); break;
+        default: break;
     }
+    if (bus_log_) bus_log_->push_back({false, port, value, bus_time_});
+    return value;
 }
 
 void Machine::PortOut(std::uint16_t port, std::uint8_t value) {
     Contact();
     BusCycle();
+    if (bus_log_) bus_log_->push_back({true, port, value, bus_time_});
     switch (port) {
         case kPortDacReadIndex: vga_.dac().SetReadIndex(value); break;
         case kPortDacWriteIndex: vga_.dac().SetWriteIndex(value); break;

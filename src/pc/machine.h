@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "pc/clock.h"
 #include "pc/dos.h"
@@ -24,6 +25,15 @@
 namespace pc {
 
 using InterruptHandler = void (*)();
+
+// One port access as a logic analyser on the bus would record it.
+struct PortAccess {
+    bool write;
+    std::uint16_t port;
+    std::uint8_t value;
+    Nanoseconds bus_time;
+    bool operator==(const PortAccess&) const = default;
+};
 
 constexpr std::uint8_t kKeyboardInterrupt = 0x09;
 constexpr std::int64_t kTimerInput_Hz = 1'193'182;
@@ -55,6 +65,8 @@ public:
     bool BreakRequested() const { return break_requested_.load(); }
 
     void AttachProbe(Probe* probe) { probe_ = probe; }
+    // Records every port access into `log` while attached (nullptr detaches).
+    void AttachBusLog(std::vector<PortAccess>* log) { bus_log_ = log; }
     void Announce(ProbePoint point, int n);
 
     // Program thread.
@@ -90,6 +102,7 @@ private:
     std::atomic<int> break_exit_code_{255};
     std::atomic<bool> waiting_for_key_{false};
     Probe* probe_ = nullptr;
+    std::vector<PortAccess>* bus_log_ = nullptr;
 
     std::mutex input_mutex_;
     std::condition_variable input_arrived_;

@@ -11,9 +11,10 @@ constexpr __int128 kFrameDots = kDotsPerLine * kLinesPerFrame;
 
 Vga::Vga() { dac_.LoadDefaultPalette(); }
 
+// The first whole nanosecond at or after the exact start.
 Nanoseconds Vga::FrameStart(std::int64_t frame) {
-    return static_cast<Nanoseconds>(__int128(frame) * kFrameDots * kNanosecondsPerSecond /
-                                    kDotClock_Hz);
+    return static_cast<Nanoseconds>(
+        (__int128(frame) * kFrameDots * kNanosecondsPerSecond + kDotClock_Hz - 1) / kDotClock_Hz);
 }
 
 std::int64_t Vga::FrameAt(Nanoseconds moment) {

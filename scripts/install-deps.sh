@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing velox needs, from Debian's packages.
+# Installs only what is missing, so a prepared machine is done at once.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config
+  libsdl2-dev libopenmpt-dev libpng-dev zlib1g-dev libsamplerate0-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xdotool x11-utils openmpt123 xmp sox tmux
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
