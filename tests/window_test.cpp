@@ -1,0 +1,90 @@
+// The intro in a real window, under a private X server, driven as a person would drive it.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "run_velox.h"
+#include "x_display.h"
+
+namespace {
+
+std::string Capture(const std::string& command) {
+    std::string out;
+    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+// Waits for `done` up to `timeout`, polling.
+template <typename Predicate>
+bool WaitFor(Predicate done, std::chrono::seconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return done();
+}
+
+}  // namespace
+
+TEST(RealWindow, ShowsTheTitleScreenAndAKeyEndsTheIntro) {
+    XvfbDisplay display;
+    if (!display.ok()) GTEST_SKIP() << "Xvfb is not installed";
+    if (std::system("command -v xdotool >/dev/null && command -v import >/dev/null") != 0) {
+        GTEST_SKIP() << "xdotool or ImageMagick is missing";
+    }
+    ScratchDir dir;
+    const std::string env = "DISPLAY=" + display.name() + " SDL_AUDIODRIVER=dummy";
+
+    // velox in the background; its standard input answers the prompt with "n".
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const std::string command = "cd '" + dir.path().string() + "' && echo n | " + env +
+                                    " exec '" VELOX_BINARY "' --scale 2 > out.txt 2> err.txt";
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const std::string xdotool = env + " xdotool ";
+    std::string window;
+    ASSERT_TRUE(WaitFor([&] {
+        window = Capture(xdotool + "search --onlyvisible --classname '^velox$' 2>/dev/null");
+        return !window.empty();
+    }, std::chrono::seconds(20))) << "no window appeared";
+    window = window.substr(0, window.find('\n'));
+
+    // Let the first frames arrive, then look at the screen as a person would.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const std::string shot = (dir.path() / "shot.png").string();
+    ASSERT_EQ(std::system((env + " import -window " + window + " '" + shot + "'").c_str()), 0);
+    const std::string geometry = Capture("identify -format '%w %h' '" + shot + "'");
+    EXPECT_EQ(geometry, "640 480");  // 320 x 240 times the scale: 4:3
+    // The logo is blue, the floor grey and blue: the window is far from black.
+    const std::string stats = Capture("convert '" + shot + "' -format '%[fx:maxima.b] %[fx:mean]' info:");
+    double max_blue = 0, mean = 0;
+    ASSERT_EQ(std::sscanf(stats.c_str(), "%lf %lf", &max_blue, &mean), 2) << stats;
+    EXPECT_GT(max_blue, 0.8);
+    EXPECT_GT(mean, 0.05);
+
+    // One key in the window ends the intro; the end screen follows and the program exits.
+    ASSERT_EQ(std::system((xdotool + "key --window " + window + " space").c_str()), 0);
+    int status = 0;
+    const bool exited = WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; },
+                                std::chrono::seconds(40));
+    if (!exited) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(exited) << "velox did not end after the key";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << ReadFile(dir.path() / "err.txt");
+}
