@@ -52,19 +52,25 @@ const std::vector<OptionSpec>& Specs() {
 
 }  // namespace
 
+std::vector<OptionHelp> OptionHelps() {
+    std::vector<OptionHelp> helps;
+    for (const auto& spec : Specs()) helps.push_back({spec.name, spec.argument ? spec.argument : "", spec.help});
+    helps.push_back({"--help", "", "show this help and exit"});
+    helps.push_back({"--version", "", "show the version and exit"});
+    return helps;
+}
+
 std::string HelpText() {
     std::string text =
         "Usage: velox [OPTION]...\n"
         "The VELOX intro: asks \"Sound Blaster (Y/N)\", plays its music, shows its title\n"
         "screen until a key is pressed, then writes its farewell screen.\n\n";
-    for (const auto& spec : Specs()) {
-        std::string head = std::string("  ") + spec.name;
-        if (spec.argument) head += std::string(" ") + spec.argument;
+    for (const auto& option : OptionHelps()) {
+        std::string head = "  " + option.name;
+        if (!option.argument.empty()) head += " " + option.argument;
         head.resize(std::max<std::size_t>(head.size() + 2, 22), ' ');
-        text += head + spec.help + "\n";
+        text += head + option.text + "\n";
     }
-    text += "  --help              show this help and exit\n";
-    text += "  --version           show the version and exit\n";
     return text;
 }
 

@@ -25,6 +25,14 @@ struct ParseResult {
 };
 
 ParseResult ParseOptions(const std::vector<std::string>& arguments);
+
+// What --help says of each option, for the help text and the manual page.
+struct OptionHelp {
+    std::string name;
+    std::string argument;  // empty for a flag
+    std::string text;
+};
+std::vector<OptionHelp> OptionHelps();
 std::string HelpText();
 std::string VersionText();
 
