@@ -12,6 +12,7 @@ namespace host {
 namespace {
 
 constexpr int kPollInterval_ms = 20;
+constexpr int kIdlePoll_ms = 50;  // how soon a key wait of the program is noticed
 constexpr std::uint8_t kSpaceKey = 0x39;
 constexpr std::uint8_t kEnterKey = 0x1C;
 constexpr std::uint8_t kNKey = 0x31;
@@ -86,7 +87,7 @@ void KeyInput::AnswerKeyWaits() {
     bool at_end = false;
     while (!stop_.load()) {
         if (!machine_.WaitingForKey() || machine_.keyboard().HasPending()) {
-            ::usleep(kPollInterval_ms * 1000 / 4);
+            ::usleep(kIdlePoll_ms * 1000);
             continue;
         }
         std::uint8_t code = kNKey;

@@ -15,7 +15,7 @@ sigset_t StopSignals() {
     sigaddset(&set, SIGHUP);
     return set;
 }
-constexpr long kWakeInterval_ns = 50'000'000;
+constexpr long kWakeInterval_ns = 250'000'000;  // only how soon the watch notices its end
 }  // namespace
 
 void SignalWatch::BlockStopSignals() {

@@ -1,6 +1,9 @@
 #include "host/window.h"
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <vector>
 
 #include "host/scancodes.h"
 #include "pc/keyboard.h"
@@ -13,10 +16,21 @@ constexpr int kAspectWidth = 320;   // 320 x 200 is shown at the shape of 320 x 
 constexpr int kAspectHeight = 240;
 constexpr int kDefaultScale = 3;
 constexpr double kDesktopShare = 0.85;  // the default window leaves room around it
-constexpr Uint32 kEventWait_ms = 10;
+constexpr Uint32 kEventWait_ms = 100;  // the program's end nudges the loop at once
 constexpr std::uint8_t kCloseKey = 0x01;  // closing the window presses Escape
 
 enum UserCode { kFrameReady = 1, kModeChanged = 2, kNudge = 3 };
+
+// Hardware rendering on Linux needs a DRM render node (or NVIDIA's own device); without one,
+// any OpenGL would be the CPU pretending, at many times the cost of scaling on the CPU.
+bool GraphicsProcessorPresent() {
+    std::error_code ignored;
+    if (std::filesystem::exists("/dev/nvidiactl", ignored)) return true;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ignored)) {
+        if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+    }
+    return false;
+}
 
 int DefaultScale() {
     SDL_DisplayMode desktop{};
@@ -56,11 +70,38 @@ Window::Window(const WindowSettings& settings, pc::Machine& machine) : machine_(
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("VELOX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                kAspectWidth * scale, kAspectHeight * scale, flags);
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (GraphicsProcessorPresent()) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    }
+    if (!renderer_ || RendererIsSoftware()) {
+        // The window's own surface, filled by the CPU, shown with shared memory: no
+        // rendering pipeline behind it.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+        cpu_scaling_ = true;
+        return;
+    }
     screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                 pc::kScreenWidth, pc::kScreenHeight);
     SDL_SetTextureScaleMode(screen_, SDL_ScaleModeNearest);
+}
+
+bool Window::RendererIsSoftware() const {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_, &info) != 0) return true;
+    if ((info.flags & SDL_RENDERER_ACCELERATED) == 0) return true;
+    if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+    // An OpenGL renderer may still be the CPU emulating one (llvmpipe and its kin).
+    constexpr unsigned kGlRenderer = 0x1F01;
+    using GetString = const unsigned char* (*)(unsigned);
+    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const char* name = get_string ? reinterpret_cast<const char*>(get_string(kGlRenderer)) : nullptr;
+    if (!name) return false;
+    for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software"}) {
+        if (std::strstr(name, software)) return true;
+    }
+    return false;
 }
 
 Window::~Window() {
@@ -114,9 +155,14 @@ void Window::ApplyMode(int mode) {
         SDL_RaiseWindow(window_);
         shown_ = true;
         // Black until the first frame arrives, as the adapter shows after the mode set.
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderPresent(renderer_);
+        shown_frame_.fill(0xFF000000u);
+        if (cpu_scaling_) {
+            PresentOnSurface();
+        } else {
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+            SDL_RenderClear(renderer_);
+            SDL_RenderPresent(renderer_);
+        }
     } else if (mode != pc::kMode320x200x256 && shown_) {
         SDL_HideWindow(window_);
         shown_ = false;
@@ -175,20 +221,65 @@ void Window::SendScancode(SDL_Scancode position, bool released) {
     for (std::uint8_t byte : bytes) machine_.SendKey(byte);
 }
 
-void Window::Present() {
-    {
-        std::lock_guard lock(frame_mutex_);
-        SDL_UpdateTexture(screen_, nullptr, latest_.data(), pc::kScreenWidth * 4);
-        frame_ready_ = false;
-    }
-    int width = 0;
-    int height = 0;
-    SDL_GetRendererOutputSize(renderer_, &width, &height);
-    // The largest 4:3 rectangle in the window, centred.
+namespace {
+// The largest 4:3 rectangle in a width x height area, centred.
+SDL_Rect PictureRect(int width, int height) {
     SDL_Rect target{0, 0, width, width * kAspectHeight / kAspectWidth};
     if (target.h > height) target = {0, 0, height * kAspectWidth / kAspectHeight, height};
     target.x = (width - target.w) / 2;
     target.y = (height - target.h) / 2;
+    return target;
+}
+}  // namespace
+
+void Window::Present() {
+    {
+        std::lock_guard lock(frame_mutex_);
+        if (frame_ready_) shown_frame_ = latest_;
+        frame_ready_ = false;
+    }
+    if (cpu_scaling_) {
+        PresentOnSurface();
+    } else {
+        PresentWithRenderer();
+    }
+}
+
+void Window::PresentOnSurface() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface || surface->format->BytesPerPixel != 4) return;
+    const SDL_Rect target = PictureRect(surface->w, surface->h);
+    if (target.w <= 0 || target.h <= 0) return;
+    scaler_.Configure(target.w, target.h);
+    const SDL_Rect borders[] = {{0, 0, surface->w, target.y},
+                                {0, target.y + target.h, surface->w, surface->h - target.y - target.h},
+                                {0, target.y, target.x, target.h},
+                                {target.x + target.w, target.y, surface->w - target.x - target.w, target.h}};
+    for (const SDL_Rect& border : borders) {
+        if (border.w > 0 && border.h > 0) SDL_FillRect(surface, &border, SDL_MapRGB(surface->format, 0, 0, 0));
+    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    const int pitch = surface->pitch / 4;
+    auto* pixels = static_cast<std::uint32_t*>(surface->pixels) + target.y * pitch + target.x;
+    const bool argb = surface->format->Rmask == 0xFF0000 && surface->format->Bmask == 0xFF;
+    if (argb) {
+        scaler_.Scale(shown_frame_.data(), pixels, pitch);
+    } else {
+        std::vector<std::uint32_t> scaled(std::size_t(target.w) * std::size_t(target.h));
+        scaler_.Scale(shown_frame_.data(), scaled.data(), target.w);
+        SDL_ConvertPixels(target.w, target.h, SDL_PIXELFORMAT_ARGB8888, scaled.data(), target.w * 4,
+                          surface->format->format, pixels, surface->pitch);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurface(window_);
+}
+
+void Window::PresentWithRenderer() {
+    SDL_UpdateTexture(screen_, nullptr, shown_frame_.data(), pc::kScreenWidth * 4);
+    int width = 0;
+    int height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    const SDL_Rect target = PictureRect(width, height);
 
     // Sharp pixels: nearest neighbour up to the largest whole multiple that fits, then one
     // linear pass to the final size, so no row or column comes out thicker than another.

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "host/dac_colour.h"
+#include "host/sharp_scaler.h"
 #include "pc/machine.h"
 #include "pc/vga.h"
 
@@ -47,6 +48,9 @@ public:
 private:
     void HandleEvent(const SDL_Event& event);
     void Present();
+    void PresentWithRenderer();
+    void PresentOnSurface();
+    bool RendererIsSoftware() const;
     void SendScancode(SDL_Scancode code, bool released);
     void ApplyMode(int mode);
 
@@ -56,6 +60,11 @@ private:
     SDL_Texture* screen_ = nullptr;   // 320 x 200, the frame as scanned out
     SDL_Texture* sharp_ = nullptr;    // whole-multiple enlargement, nearest neighbour
     int sharp_factor_ = 0;
+    // Without a graphics processor the CPU scales straight into the window's own surface,
+    // which costs far less than a software-emulated OpenGL pipeline.
+    bool cpu_scaling_ = false;
+    SharpScaler scaler_;
+    std::array<std::uint32_t, pc::kVideoMemorySize> shown_frame_{};
     Uint32 user_event_ = 0;
 
     std::mutex frame_mutex_;

@@ -1,0 +1,110 @@
+#include "host/sharp_scaler.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pc/vga.h"
+
+namespace host {
+
+namespace {
+
+constexpr std::uint32_t kWeightOne = 256;
+
+std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+    if (w == 0 || a == b) return a;
+    const std::uint32_t v = kWeightOne - w;
+    const std::uint32_t red_blue = (((a & 0xFF00FF) * v + (b & 0xFF00FF) * w) >> 8) & 0xFF00FF;
+    const std::uint32_t green = (((a & 0x00FF00) * v + (b & 0x00FF00) * w) >> 8) & 0x00FF00;
+    return 0xFF000000u | red_blue | green;
+}
+
+// Every source pixel `factor` times; the common factors unrolled.
+template <int kFactor>
+void ExpandBy(const std::uint32_t* line, std::uint32_t* out) {
+    for (int x = 0; x < pc::kScreenWidth; ++x, out += kFactor) {
+        for (int j = 0; j < kFactor; ++j) out[j] = line[x];
+    }
+}
+
+void ExpandRow(const std::uint32_t* line, std::uint32_t* out, int factor) {
+    switch (factor) {
+        case 1: std::copy_n(line, pc::kScreenWidth, out); break;
+        case 2: ExpandBy<2>(line, out); break;
+        case 3: ExpandBy<3>(line, out); break;
+        case 4: ExpandBy<4>(line, out); break;
+        default:
+            for (int x = 0; x < pc::kScreenWidth; ++x) out = std::fill_n(out, factor, line[x]);
+    }
+}
+
+}  // namespace
+
+std::vector<SharpScaler::Tap> SharpScaler::Taps(int source_size, int factor, int output_size) {
+    // Sample the whole-multiple enlargement (source_size * factor pixels) at each output
+    // pixel's centre, linearly between the two nearest enlarged pixels.
+    const int enlarged = source_size * factor;
+    std::vector<Tap> taps(std::size_t(std::max(output_size, 0)));
+    for (int i = 0; i < output_size; ++i) {
+        const double at = (i + 0.5) * enlarged / output_size - 0.5;
+        const int first = std::clamp(int(std::floor(at)), 0, enlarged - 1);
+        const int second = std::min(first + 1, enlarged - 1);
+        const double fraction = std::clamp(at - std::floor(at), 0.0, 1.0);
+        Tap tap{first / factor, second / factor,
+                std::uint32_t(std::lround(fraction * kWeightOne))};
+        if (tap.first == tap.second || tap.weight == 0) tap = {tap.first, tap.first, 0};
+        if (tap.weight == kWeightOne) tap = {tap.second, tap.second, 0};
+        taps[std::size_t(i)] = tap;
+    }
+    return taps;
+}
+
+void SharpScaler::Configure(int width, int height) {
+    if (width == width_ && height == height_) return;
+    width_ = width;
+    height_ = height;
+    factor_ = std::max(1, std::min(width / pc::kScreenWidth, height / pc::kScreenHeight));
+    columns_ = Taps(pc::kScreenWidth, factor_, width);
+    rows_ = Taps(pc::kScreenHeight, factor_, height);
+    columns_exact_ = std::all_of(columns_.begin(), columns_.end(),
+                                 [](const Tap& tap) { return tap.weight == 0; });
+    row_.assign(pc::kScreenWidth, 0);
+    column_runs_.assign(pc::kScreenWidth, 0);
+    for (const Tap& tap : columns_) ++column_runs_[std::size_t(tap.first)];
+}
+
+void SharpScaler::Scale(const std::uint32_t* source, std::uint32_t* target,
+                        int target_pitch) const {
+    for (int y = 0; y < height_; ++y) {
+        const Tap& r = rows_[std::size_t(y)];
+        std::uint32_t* out = target + std::size_t(y) * std::size_t(target_pitch);
+        if (y > 0) {
+            const Tap& above = rows_[std::size_t(y - 1)];
+            if (above.first == r.first && above.second == r.second && above.weight == r.weight) {
+                std::copy_n(out - target_pitch, width_, out);  // the same row again
+                continue;
+            }
+        }
+        const std::uint32_t* a = source + r.first * pc::kScreenWidth;
+        const std::uint32_t* b = source + r.second * pc::kScreenWidth;
+        const std::uint32_t* line = a;
+        if (r.weight != 0) {
+            for (int x = 0; x < pc::kScreenWidth; ++x) row_[std::size_t(x)] = Blend(a[x], b[x], r.weight);
+            line = row_.data();
+        }
+        if (columns_exact_ && width_ == pc::kScreenWidth * factor_) {
+            ExpandRow(line, out, factor_);
+        } else if (columns_exact_) {
+            for (int x = 0; x < pc::kScreenWidth; ++x) {
+                out = std::fill_n(out, column_runs_[std::size_t(x)], line[x]);
+            }
+        } else {
+            for (int x = 0; x < width_; ++x) {
+                const Tap& c = columns_[std::size_t(x)];
+                out[x] = Blend(line[c.first], line[c.second], c.weight);
+            }
+        }
+    }
+}
+
+}  // namespace host

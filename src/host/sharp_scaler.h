@@ -1,0 +1,43 @@
+#pragma once
+// Enlarges the 320 x 200 screen to any size the way the window shows it: nearest neighbour up
+// to the largest whole multiple that fits, then one linear pass to the final size, so every
+// source pixel keeps a crisp block and no row or column comes out thicker than another. It
+// runs on the CPU, for displays without a graphics processor.
+
+#include <cstdint>
+#include <vector>
+
+namespace host {
+
+class SharpScaler {
+public:
+    // The size of the picture to produce, at most 16 times the source either way.
+    void Configure(int width, int height);
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    int Factor() const { return factor_; }
+
+    // `source`: 320 x 200 pixels 0xAARRGGBB. `target`: Height() rows of Width() pixels, rows
+    // `target_pitch` pixels apart.
+    void Scale(const std::uint32_t* source, std::uint32_t* target, int target_pitch) const;
+
+    // One output position's two source positions and the second one's weight (0..256).
+    struct Tap {
+        int first;
+        int second;
+        std::uint32_t weight;
+    };
+    static std::vector<Tap> Taps(int source_size, int factor, int output_size);
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    int factor_ = 1;
+    std::vector<Tap> columns_;
+    std::vector<Tap> rows_;
+    bool columns_exact_ = false;  // every column takes one source pixel whole
+    std::vector<int> column_runs_;  // then: how many columns each source pixel fills
+    mutable std::vector<std::uint32_t> row_;
+};
+
+}  // namespace host

@@ -1,0 +1,66 @@
+#include "host/sharp_scaler.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+namespace {
+
+std::vector<std::uint32_t> Checkerboard() {
+    std::vector<std::uint32_t> source(320 * 200);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) source[std::size_t(y * 320 + x)] = ((x + y) % 2) ? 0xFFFFFFFFu : 0xFF000000u;
+    return source;
+}
+
+}  // namespace
+
+TEST(SharpScaler, AWholeMultipleGivesEverySourcePixelTheSameSquareBlock) {
+    const auto source = Checkerboard();
+    host::SharpScaler scaler;
+    scaler.Configure(960, 600);
+    ASSERT_EQ(scaler.Factor(), 3);
+    std::vector<std::uint32_t> out(960 * 600);
+    scaler.Scale(source.data(), out.data(), 960);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 960; ++x) ASSERT_EQ(out[std::size_t(y * 960 + x)], source[std::size_t(y / 3 * 320 + x / 3)]);
+}
+
+TEST(SharpScaler, TheLinearPassBlendsOnlyAtBlockEdgesAndKeepsBlocksEven) {
+    // 320 x 200 at 4:3 in a 960 x 720 window: three times across, 3.6 times down.
+    for (const auto& [source_size, output_size] : std::vector<std::pair<int, int>>{{200, 720}, {320, 1000}, {200, 1080}}) {
+        const int factor = std::min(output_size / source_size, 16);
+        const auto taps = host::SharpScaler::Taps(source_size, factor, output_size);
+        std::map<int, int> pure;  // output lines that show one source line whole
+        for (const auto& tap : taps) {
+            EXPECT_LE(tap.second - tap.first, 1);  // never skips a source line
+            if (tap.weight == 0) ++pure[tap.first];
+            else EXPECT_EQ(tap.second, tap.first + 1);
+        }
+        ASSERT_EQ(int(pure.size()), source_size) << "every source line shows whole somewhere";
+        int fewest = output_size, most = 0;
+        for (const auto& [line, count] : pure) {
+            fewest = std::min(fewest, count);
+            most = std::max(most, count);
+        }
+        EXPECT_LE(most - fewest, 1) << source_size << " -> " << output_size;
+        EXPECT_GE(fewest, factor - 1);
+    }
+}
+
+TEST(SharpScaler, BlendedPixelsLieBetweenTheirTwoSources) {
+    const auto source = Checkerboard();
+    host::SharpScaler scaler;
+    scaler.Configure(960, 720);
+    std::vector<std::uint32_t> out(960 * 720);
+    scaler.Scale(source.data(), out.data(), 960);
+    int blends = 0;
+    for (std::uint32_t pixel : out) {
+        const std::uint32_t grey = pixel & 0xFF;
+        EXPECT_EQ(pixel, 0xFF000000u | grey << 16 | grey << 8 | grey);  // black-white mixes stay grey
+        if (grey != 0 && grey != 0xFF) ++blends;
+    }
+    EXPECT_GT(blends, 0);
+    EXPECT_LT(blends, 960 * 720 / 2);
+}
