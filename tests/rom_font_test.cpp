@@ -1,8 +1,10 @@
 // The 8x8 ROM font: the committed binary is what make_rom_font makes of its source, the tool
-// refuses malformed sources, and the glyphs survive the scroller's every-second-column sampling.
+// refuses malformed sources, the BIOS serves exactly that binary, and the glyphs survive the
+// scroller's every-second-column sampling.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -10,8 +12,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "effects/scroll_text.h"
+#include "pc/services.h"
 
 #ifndef VELOX_ASSETS_DIR
 #error "VELOX_ASSETS_DIR must name the assets directory"
@@ -90,16 +96,22 @@ TEST(MakeRomFont, RefusesMalformedSourcesAndWritesNothing) {
 }
 
 using Glyph = std::array<std::uint8_t, 8>;
+using Font = std::array<std::uint8_t, 1024>;
 
-Glyph GlyphOf(const std::string& font, int code) {
+Glyph GlyphOf(const Font& font, int code) {
     Glyph glyph{};
-    for (int row = 0; row < 8; ++row) glyph[row] = static_cast<std::uint8_t>(font[code * 8 + row]);
+    for (int row = 0; row < 8; ++row) glyph[row] = font[code * 8 + row];
     return glyph;
 }
 
+TEST(RomFont, TheBiosServesTheCommittedFont) {
+    const std::string committed = ReadFile(kAssets / "rom_font.bin");
+    const Font& rom = pc::BiosFont();
+    EXPECT_EQ(std::string(rom.begin(), rom.end()), committed);
+}
+
 TEST(RomFont, BlankCodeZeroAndVisiblePrintables) {
-    const std::string font = ReadFile(kAssets / "rom_font.bin");
-    ASSERT_EQ(font.size(), 1024u);
+    const Font& font = pc::BiosFont();
     EXPECT_EQ(GlyphOf(font, 0), Glyph{}) << "code 0 fills the scroll text's tail: it must be blank";
     EXPECT_EQ(GlyphOf(font, ' '), Glyph{});
     for (int code = 33; code <= 126; ++code) {
@@ -107,18 +119,24 @@ TEST(RomFont, BlankCodeZeroAndVisiblePrintables) {
     }
 }
 
-// The scroller shows glyph columns 1, 3, 5 and 7 only (bits 40h, 10h, 04h, 01h). Every row a
-// character of the scroll text draws must keep a pixel there, and column 7, the gap between
-// neighbouring characters on screen, stays clear.
-TEST(RomFont, ScrollTextCharactersSurviveHalfWidth) {
-    const std::string font = ReadFile(kAssets / "rom_font.bin");
-    ASSERT_EQ(font.size(), 1024u);
-    const std::string text = ReadFile(kAssets / "scroll_text.txt");
+// The characters the scroll text may use: its own, and the letters, digits and punctuation a
+// new text would most likely need.
+std::string ScrollerCharacters() {
     std::string characters = "0123456789.,:;!?'\"-()";
     for (char c = 'A'; c <= 'Z'; ++c) characters += c;
     for (char c = 'a'; c <= 'y'; ++c) characters += c;
-    characters += text;
-    for (char c : characters) {
+    characters.append(storedScrollText.begin(), storedScrollText.end());
+    std::sort(characters.begin(), characters.end());
+    characters.erase(std::unique(characters.begin(), characters.end()), characters.end());
+    return characters;
+}
+
+// The scroller shows glyph columns 1, 3, 5 and 7 only (bits 40h, 10h, 04h, 01h). Every row a
+// character draws must keep a pixel there, and column 7, the gap between neighbouring
+// characters on screen, stays clear.
+TEST(RomFont, ScrollTextCharactersSurviveHalfWidth) {
+    const Font& font = pc::BiosFont();
+    for (char c : ScrollerCharacters()) {
         if (c == ' ') continue;
         const Glyph glyph = GlyphOf(font, static_cast<unsigned char>(c));
         for (int row = 0; row < 8; ++row) {
@@ -127,6 +145,18 @@ TEST(RomFont, ScrollTextCharactersSurviveHalfWidth) {
             }
             EXPECT_EQ(glyph[row] & 0x01, 0) << "'" << c << "' row " << row << " uses column 7";
         }
+    }
+}
+
+// Half width leaves three columns a character; no two characters may come out the same.
+TEST(RomFont, ScrollTextCharactersStayDistinctAtHalfWidth) {
+    const Font& font = pc::BiosFont();
+    std::map<Glyph, char> shown;
+    for (char c : ScrollerCharacters()) {
+        Glyph half = GlyphOf(font, static_cast<unsigned char>(c));
+        for (std::uint8_t& row : half) row &= 0x55;
+        const auto [where, added] = shown.emplace(half, c);
+        EXPECT_TRUE(added) << "'" << c << "' shows as '" << where->second << "'";
     }
 }
 

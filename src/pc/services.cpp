@@ -24,6 +24,9 @@ std::uint16_t BiosPrinterPort(int) {
     return 0;  // a modern machine has no parallel port the program could drive
 }
 
+// ROM is read like any memory: no bus cycle the machine needs to see.
+const std::array<std::uint8_t, kRomFontSize>& BiosFont() { return RomFont; }
+
 InterruptHandler DosGetVector(std::uint8_t number) {
     M().Contact();
     return M().GetVector(number);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "pc/machine.h"
+#include "pc/rom_font.h"
 
 namespace pc {
 
@@ -28,6 +29,8 @@ void BiosSetVideoMode(std::uint8_t mode);   // int 10h, function 00h
 std::uint16_t BiosWaitKey();                // int 16h, function 00h
 std::uint32_t BiosTickCount();              // 0040:006Ch
 std::uint16_t BiosPrinterPort(int number);  // 0040:0008h + 2 (number - 1); 0 = none
+// The 8x8 font in ROM: the 1,024 bytes from F000h:FA6Eh on (see rom_font.h for the layout).
+const std::array<std::uint8_t, kRomFontSize>& BiosFont();
 
 // DOS.
 InterruptHandler DosGetVector(std::uint8_t number);                 // int 21h, 35h
