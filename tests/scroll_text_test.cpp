@@ -1,28 +1,19 @@
-// The stored scroll text: its fixed layout, and the roster it names, which must be the one the
-// end screen lists.
+// The stored scroll text as the program carries it: its fixed layout, and the roster it names,
+// which must be the one the end screen lists.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "effects/scroll_text.h"
 #include "endscreen/end_screen_script.h"
-
-#ifndef VELOX_ASSETS_DIR
-#error "VELOX_ASSETS_DIR must name the assets directory"
-#endif
 
 namespace {
 
-std::string StoredScrollText() {
-    std::ifstream in(std::string(VELOX_ASSETS_DIR) + "/scroll_text.txt", std::ios::binary);
-    EXPECT_TRUE(in) << "cannot open scroll_text.txt";
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string StoredScrollText() { return {storedScrollText.begin(), storedScrollText.end()}; }
 
 // Splits "a, b, c" into its handles, each checked to be a clean handle.
 std::vector<std::string> Handles(std::string_view list) {
