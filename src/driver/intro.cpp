@@ -6,6 +6,8 @@
 #include "effects/floor_grid.h"
 #include "effects/floor_renderer.h"
 #include "effects/scroll_text.h"
+#include "effects/scroller.h"
+#include "effects/stars.h"
 #include "driver/random.h"
 #include "pc/services.h"
 #include "screen/layout.h"
@@ -26,7 +28,10 @@ void StartUp() {
     direction = kStoredScrollTextLength;  // where the copy loop leaves its index
 }
 
-void Prepare() { BuildFloorFrames(); }
+void Prepare() {
+    BuildFloorFrames();
+    BuildScrollBitmap();
+}
 
 void SetUpGraphics() {
     SetVideoMode(kGraphicsMode);
@@ -35,10 +40,12 @@ void SetUpGraphics() {
     BlackPalette();
     std::copy(TitlePicture.begin(), TitlePicture.end(), pc::VideoRam().begin());
     DrawFloor();
+    scrollColumn = 0;
     frameCounter = 1;
     currentFrame = gridOrigin;
     std::copy(TitlePalette.begin(), TitlePalette.end(), paletteBuffer.begin());
     LoadPalette(paletteBuffer);
+    PlaceStars(stars);  // searches the finished picture for black pixels
 }
 
 void RunFrameLoop() {
@@ -48,6 +55,7 @@ void RunFrameLoop() {
         if (frameCounter == kDirectionDrawFrame) direction = RandomBelow(8) + 1;
         StepFloor();
         UpdateFrame(currentFrame);
+        MoveStars(stars);
         pc::Announce(pc::ProbePoint::PassEnd, pass);
         if (quitFlag != 0) break;
     }
@@ -77,6 +85,7 @@ void StepFloor() {
 
 void UpdateFrame(FloorFrame* frame) {
     UploadFloorFrame(frame);
+    ScrollStep();  // straight after the upload, while the retrace lasts
     ++frameCounter;
     if (frameCounter > kFramesPerDirection) frameCounter = 1;
 }
