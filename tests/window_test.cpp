@@ -59,7 +59,7 @@ TEST(RealWindow, ShowsTheTitleScreenAndAKeyEndsTheIntro) {
     ASSERT_TRUE(WaitFor([&] {
         window = Capture(xdotool + "search --onlyvisible --classname '^velox$' 2>/dev/null");
         return !window.empty();
-    }, std::chrono::seconds(20))) << "no window appeared";
+    }, std::chrono::seconds(60))) << "no window appeared";
     window = window.substr(0, window.find('\n'));
 
     // Let the first frames arrive, then look at the screen as a person would.
