@@ -64,3 +64,26 @@ TEST(SharpScaler, BlendedPixelsLieBetweenTheirTwoSources) {
     EXPECT_GT(blends, 0);
     EXPECT_LT(blends, 960 * 720 / 2);
 }
+
+TEST(SharpScaler, RescalingOnlyChangedRowsGivesTheSamePictureAsAFullScale) {
+    auto source = Checkerboard();
+    host::SharpScaler scaler;
+    scaler.Configure(960, 720);
+    std::vector<std::uint32_t> full(960 * 720), partial(960 * 720);
+    scaler.Scale(source.data(), partial.data(), 960);
+    std::vector<bool> changed(200, false);
+    for (int y : {0, 57, 58, 126, 199}) {
+        changed[std::size_t(y)] = true;
+        for (int x = 0; x < 320; ++x) source[std::size_t(y * 320 + x)] = 0xFF123456u + std::uint32_t(x);
+    }
+    const auto runs = scaler.ScaleChanged(source.data(), partial.data(), 960, changed);
+    scaler.Scale(source.data(), full.data(), 960);
+    EXPECT_EQ(partial, full);
+    int written = 0;
+    for (const auto& [first, count] : runs) {
+        EXPECT_GT(count, 0);
+        written += count;
+    }
+    EXPECT_GT(written, 5 * 3);
+    EXPECT_LT(written, 5 * 5 + 2);  // only rows near the changed ones
+}

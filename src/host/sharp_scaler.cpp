@@ -75,34 +75,55 @@ void SharpScaler::Configure(int width, int height) {
 
 void SharpScaler::Scale(const std::uint32_t* source, std::uint32_t* target,
                         int target_pitch) const {
+    for (int y = 0; y < height_; ++y) ScaleRow(source, target, target_pitch, y, y > 0);
+}
+
+std::vector<std::pair<int, int>> SharpScaler::ScaleChanged(const std::uint32_t* source,
+                                                           std::uint32_t* target, int target_pitch,
+                                                           const std::vector<bool>& changed) const {
+    std::vector<std::pair<int, int>> runs;
+    bool previous_written = false;
     for (int y = 0; y < height_; ++y) {
         const Tap& r = rows_[std::size_t(y)];
-        std::uint32_t* out = target + std::size_t(y) * std::size_t(target_pitch);
-        if (y > 0) {
-            const Tap& above = rows_[std::size_t(y - 1)];
-            if (above.first == r.first && above.second == r.second && above.weight == r.weight) {
-                std::copy_n(out - target_pitch, width_, out);  // the same row again
-                continue;
-            }
+        const bool write = changed[std::size_t(r.first)] || changed[std::size_t(r.second)];
+        if (write) {
+            ScaleRow(source, target, target_pitch, y, previous_written);
+            if (previous_written) ++runs.back().second;
+            else runs.push_back({y, 1});
         }
-        const std::uint32_t* a = source + r.first * pc::kScreenWidth;
-        const std::uint32_t* b = source + r.second * pc::kScreenWidth;
-        const std::uint32_t* line = a;
-        if (r.weight != 0) {
-            for (int x = 0; x < pc::kScreenWidth; ++x) row_[std::size_t(x)] = Blend(a[x], b[x], r.weight);
-            line = row_.data();
+        previous_written = write;
+    }
+    return runs;
+}
+
+void SharpScaler::ScaleRow(const std::uint32_t* source, std::uint32_t* target, int target_pitch,
+                           int y, bool previous_row_written) const {
+    const Tap& r = rows_[std::size_t(y)];
+    std::uint32_t* out = target + std::size_t(y) * std::size_t(target_pitch);
+    if (previous_row_written) {
+        const Tap& above = rows_[std::size_t(y - 1)];
+        if (above.first == r.first && above.second == r.second && above.weight == r.weight) {
+            std::copy_n(out - target_pitch, width_, out);  // the same row again
+            return;
         }
-        if (columns_exact_ && width_ == pc::kScreenWidth * factor_) {
-            ExpandRow(line, out, factor_);
-        } else if (columns_exact_) {
-            for (int x = 0; x < pc::kScreenWidth; ++x) {
-                out = std::fill_n(out, column_runs_[std::size_t(x)], line[x]);
-            }
-        } else {
-            for (int x = 0; x < width_; ++x) {
-                const Tap& c = columns_[std::size_t(x)];
-                out[x] = Blend(line[c.first], line[c.second], c.weight);
-            }
+    }
+    const std::uint32_t* a = source + r.first * pc::kScreenWidth;
+    const std::uint32_t* b = source + r.second * pc::kScreenWidth;
+    const std::uint32_t* line = a;
+    if (r.weight != 0) {
+        for (int x = 0; x < pc::kScreenWidth; ++x) row_[std::size_t(x)] = Blend(a[x], b[x], r.weight);
+        line = row_.data();
+    }
+    if (columns_exact_ && width_ == pc::kScreenWidth * factor_) {
+        ExpandRow(line, out, factor_);
+    } else if (columns_exact_) {
+        for (int x = 0; x < pc::kScreenWidth; ++x) {
+            out = std::fill_n(out, column_runs_[std::size_t(x)], line[x]);
+        }
+    } else {
+        for (int x = 0; x < width_; ++x) {
+            const Tap& c = columns_[std::size_t(x)];
+            out[x] = Blend(line[c.first], line[c.second], c.weight);
         }
     }
 }

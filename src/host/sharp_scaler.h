@@ -21,6 +21,13 @@ public:
     // `target_pitch` pixels apart.
     void Scale(const std::uint32_t* source, std::uint32_t* target, int target_pitch) const;
 
+    // The same, but only the output rows made from source rows flagged in `changed` (200
+    // flags); the rest of `target` must still hold the previous frame. Returns the runs of
+    // output rows written, as (first row, row count).
+    std::vector<std::pair<int, int>> ScaleChanged(const std::uint32_t* source, std::uint32_t* target,
+                                                  int target_pitch,
+                                                  const std::vector<bool>& changed) const;
+
     // One output position's two source positions and the second one's weight (0..256).
     struct Tap {
         int first;
@@ -30,6 +37,9 @@ public:
     static std::vector<Tap> Taps(int source_size, int factor, int output_size);
 
 private:
+    void ScaleRow(const std::uint32_t* source, std::uint32_t* target, int target_pitch, int y,
+                  bool previous_row_written) const;
+
     int width_ = 0;
     int height_ = 0;
     int factor_ = 1;

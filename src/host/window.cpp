@@ -155,7 +155,8 @@ void Window::ApplyMode(int mode) {
         SDL_RaiseWindow(window_);
         shown_ = true;
         // Black until the first frame arrives, as the adapter shows after the mode set.
-        shown_frame_.fill(0xFF000000u);
+        std::fill(shown_frame_.begin(), shown_frame_.end(), 0xFF000000u);
+        surface_valid_ = false;
         if (cpu_scaling_) {
             PresentOnSurface();
         } else {
@@ -206,6 +207,7 @@ void Window::HandleEvent(const SDL_Event& event) {
                 machine_.SendKey(kCloseKey | pc::kBreakBit);
             } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                        event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                surface_valid_ = false;
                 if (shown_) Present();
             }
             break;
@@ -235,7 +237,7 @@ SDL_Rect PictureRect(int width, int height) {
 void Window::Present() {
     {
         std::lock_guard lock(frame_mutex_);
-        if (frame_ready_) shown_frame_ = latest_;
+        if (frame_ready_) shown_frame_.swap(latest_);
         frame_ready_ = false;
     }
     if (cpu_scaling_) {
@@ -250,28 +252,55 @@ void Window::PresentOnSurface() {
     if (!surface || surface->format->BytesPerPixel != 4) return;
     const SDL_Rect target = PictureRect(surface->w, surface->h);
     if (target.w <= 0 || target.h <= 0) return;
+    if (surface != last_surface_ || target.w != scaler_.Width() || target.h != scaler_.Height()) {
+        surface_valid_ = false;
+        last_surface_ = surface;
+    }
     scaler_.Configure(target.w, target.h);
-    const SDL_Rect borders[] = {{0, 0, surface->w, target.y},
-                                {0, target.y + target.h, surface->w, surface->h - target.y - target.h},
-                                {0, target.y, target.x, target.h},
-                                {target.x + target.w, target.y, surface->w - target.x - target.w, target.h}};
-    for (const SDL_Rect& border : borders) {
-        if (border.w > 0 && border.h > 0) SDL_FillRect(surface, &border, SDL_MapRGB(surface->format, 0, 0, 0));
+
+    std::vector<bool> changed(pc::kScreenHeight, !surface_valid_);
+    bool any = !surface_valid_;
+    for (int y = 0; y < pc::kScreenHeight && surface_valid_; ++y) {
+        const auto row = shown_frame_.begin() + y * pc::kScreenWidth;
+        changed[std::size_t(y)] = !std::equal(row, row + pc::kScreenWidth,
+                                              surface_frame_.begin() + y * pc::kScreenWidth);
+        any = any || changed[std::size_t(y)];
+    }
+    if (!any) return;
+
+    std::vector<SDL_Rect> rects;
+    if (!surface_valid_) {
+        const SDL_Rect borders[] = {
+            {0, 0, surface->w, target.y},
+            {0, target.y + target.h, surface->w, surface->h - target.y - target.h},
+            {0, target.y, target.x, target.h},
+            {target.x + target.w, target.y, surface->w - target.x - target.w, target.h}};
+        for (const SDL_Rect& border : borders) {
+            if (border.w > 0 && border.h > 0) {
+                SDL_FillRect(surface, &border, SDL_MapRGB(surface->format, 0, 0, 0));
+                rects.push_back(border);
+            }
+        }
     }
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     const int pitch = surface->pitch / 4;
     auto* pixels = static_cast<std::uint32_t*>(surface->pixels) + target.y * pitch + target.x;
     const bool argb = surface->format->Rmask == 0xFF0000 && surface->format->Bmask == 0xFF;
     if (argb) {
-        scaler_.Scale(shown_frame_.data(), pixels, pitch);
+        for (const auto& [first, count] : scaler_.ScaleChanged(shown_frame_.data(), pixels, pitch, changed)) {
+            rects.push_back({target.x, target.y + first, target.w, count});
+        }
     } else {
         std::vector<std::uint32_t> scaled(std::size_t(target.w) * std::size_t(target.h));
         scaler_.Scale(shown_frame_.data(), scaled.data(), target.w);
         SDL_ConvertPixels(target.w, target.h, SDL_PIXELFORMAT_ARGB8888, scaled.data(), target.w * 4,
                           surface->format->format, pixels, surface->pitch);
+        rects.push_back(target);
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    SDL_UpdateWindowSurface(window_);
+    SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size()));
+    surface_frame_ = shown_frame_;
+    surface_valid_ = true;
 }
 
 void Window::PresentWithRenderer() {

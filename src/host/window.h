@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/dac_colour.h"
 #include "host/sharp_scaler.h"
@@ -64,11 +65,15 @@ private:
     // which costs far less than a software-emulated OpenGL pipeline.
     bool cpu_scaling_ = false;
     SharpScaler scaler_;
-    std::array<std::uint32_t, pc::kVideoMemorySize> shown_frame_{};
+    std::vector<std::uint32_t> shown_frame_ = std::vector<std::uint32_t>(pc::kVideoMemorySize);
+    // What the window surface holds, so that only rows that changed are scaled and sent.
+    std::vector<std::uint32_t> surface_frame_ = std::vector<std::uint32_t>(pc::kVideoMemorySize);
+    bool surface_valid_ = false;
+    SDL_Surface* last_surface_ = nullptr;
     Uint32 user_event_ = 0;
 
     std::mutex frame_mutex_;
-    std::array<std::uint32_t, pc::kVideoMemorySize> latest_{};
+    std::vector<std::uint32_t> latest_ = std::vector<std::uint32_t>(pc::kVideoMemorySize);
     bool frame_ready_ = false;
     std::atomic<int> pending_mode_{-1};
     bool shown_ = false;
