@@ -12,7 +12,11 @@
 #include "host/key_input.h"
 #include "host/options.h"
 #include "host/signals.h"
+#include "host/sound_device.h"
 #include "host/terminal.h"
+#include "host/wav_recorder.h"
+#include "host/wav_sound_device.h"
+#include "host/wav_writer.h"
 #include "host/window.h"
 #include "pc/clock.h"
 #include "pc/keyboard.h"
@@ -68,13 +72,60 @@ private:
     int pass_;
 };
 
-int RunProgram() {
+int RunProgram(pc::Machine& machine) {
     try {
         Intro();
     } catch (const pc::ProgramEnd& end) {
+        // However the program ended (a break, a run-time error), its music ends with it.
+        machine.player().Stop();
         return end.exit_code;
     }
 }
+
+// Where the music goes: the SDL audio device when one opens (with --audio-out recording what
+// it plays), else the WAV file alone as the device, paced by the virtual clock when headless
+// and by the real one in a window. With neither, the intro plays silently and the kit finds
+// no Sound Blaster.
+class SoundOutput {
+public:
+    // Returns an error line for a WAV file that cannot be written, else "".
+    std::string Open(const host::Options& options, pc::Machine& machine, pc::Clock& clock) {
+        if (!options.headless) {
+            device_ = std::make_unique<host::SoundDevice>(machine.player());
+        }
+        const bool device_open = device_ && device_->IsOpen();
+        if (!options.audio_out.empty()) {
+            const int rate_hz =
+                device_open ? device_->Rate_hz() : host::SoundDevice::kWantedRate_hz;
+            wav_ = std::make_unique<host::WavWriter>(options.audio_out, rate_hz);
+            if (!wav_->Error().empty()) return "velox: --audio-out: " + wav_->Error() + "\n";
+        }
+        if (device_open) {
+            machine.player().ConnectOutput(device_->Rate_hz());
+            if (wav_) {
+                recorder_ = std::make_unique<host::WavRecorder>(*wav_);
+                device_->Record(recorder_.get());
+            }
+            device_->Resume();
+        } else if (wav_) {
+            machine.player().ConnectOutput(wav_->Rate_hz());
+            wav_device_ = std::make_unique<host::WavSoundDevice>(machine.player(), *wav_);
+            if (options.headless) {
+                wav_device_->FollowVirtualClock(static_cast<pc::VirtualClock&>(clock));
+            } else {
+                wav_device_->FollowRealTime();
+            }
+        }
+        return "";
+    }
+
+private:
+    // Destroyed bottom up: the players stop before the file they write is finished.
+    std::unique_ptr<host::WavWriter> wav_;
+    std::unique_ptr<host::WavRecorder> recorder_;
+    std::unique_ptr<host::SoundDevice> device_;
+    std::unique_ptr<host::WavSoundDevice> wav_device_;
+};
 
 }  // namespace
 
@@ -106,6 +157,11 @@ int main(int argc, char** argv) {
         clock = std::make_unique<pc::RealClock>();
     }
     pc::Machine machine(*clock, terminal);
+    SoundOutput sound;
+    if (const std::string error = sound.Open(options, machine, *clock); !error.empty()) {
+        std::fputs(error.c_str(), stderr);
+        return 2;
+    }
     Monitor monitor(terminal);
     machine.vga().AttachDisplay(&monitor);
 
@@ -129,14 +185,14 @@ int main(int argc, char** argv) {
     host::SignalWatch signals(machine);
     host::KeyInput keys(machine, terminal.InputIsTerminal());
 
-    if (options.headless) return RunProgram();
+    if (options.headless) return RunProgram(machine);
 
     host::Window window({options.scale, options.fullscreen}, machine);
     monitor.SetWindow(&window);
     std::atomic<bool> finished{false};
     int exit_code = 0;
     std::thread program([&] {
-        exit_code = RunProgram();
+        exit_code = RunProgram(machine);
         finished.store(true);
         window.Nudge();
     });

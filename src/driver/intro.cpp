@@ -9,6 +9,9 @@
 #include "effects/scroller.h"
 #include "effects/stars.h"
 #include "driver/random.h"
+#include "music/module_file.h"
+#include "music/player_settings.h"
+#include "music/sound_prompt.h"
 #include "pc/services.h"
 #include "screen/layout.h"
 #include "screen/palette.h"
@@ -22,6 +25,18 @@ FloorFrame* currentFrame;
 namespace {
 
 void StartUp() {
+    ModuleFile moduleFile;
+    moduleFile.Write();
+    pc::PlayerInit();
+    pc::PlayerSetVolumes(kFullVolume, kFullVolume, kFullVolume, kFullVolume);
+    const std::int16_t device = AskSoundDevice();
+    pc::PlayerStart(direction, device, kMixingRate_hz, kPlayEveryEffect, kRepeatForEver,
+                    kModuleFileName);
+    moduleFile.Erase();
+    if (direction == pc::player_status::kNoMemory) {
+        pc::WriteText(kNoMemoryMessage);
+        pc::Halt(0);
+    }
     for (direction = 1; direction <= kStoredScrollTextLength; ++direction) {
         scrollText[direction] = storedScrollText[direction - 1];
     }
@@ -65,6 +80,8 @@ void ShutDown() {
     RemoveQuitHook();
     FadeOut();
     SetVideoMode(kTextMode);
+    // The end screen is written here, with the music still playing.
+    pc::PlayerStop();
 }
 
 }  // namespace

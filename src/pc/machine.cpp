@@ -21,6 +21,7 @@ Machine::Machine(Clock& clock, Console& console, std::size_t heap_size)
 }
 
 Machine::~Machine() {
+    player_.Stop();  // the music never outlives the machine it plays on
     if (current_machine == this) current_machine = nullptr;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The emulated PC as one object: clock, VGA, keyboard, DOS with its run time, heap and the
-// interrupt vectors the program may hook. The program reaches it through the services in
+// The emulated PC as one object: clock, VGA, keyboard, DOS with its run time, heap, the
+// module player kit and the interrupt vectors the program may hook. The program reaches it through the services in
 // services.h; the host drives it through the calls marked "any thread".
 //
 // Interrupts are delivered on the program's thread, at its next contact with the machine
@@ -19,6 +19,7 @@
 #include "pc/dos.h"
 #include "pc/heap.h"
 #include "pc/keyboard.h"
+#include "pc/player_kit.h"
 #include "pc/probe.h"
 #include "pc/vga.h"
 
@@ -56,6 +57,7 @@ public:
     Keyboard& keyboard() { return keyboard_; }
     Dos& dos() { return dos_; }
     Heap& heap() { return heap_; }
+    PlayerKit& player() { return player_; }
 
     // Any thread: the keyboard sends one byte of scan code set 1.
     void SendKey(std::uint8_t byte);
@@ -95,6 +97,7 @@ private:
     Keyboard keyboard_;
     Dos dos_;
     Heap heap_;
+    PlayerKit player_;
     std::array<InterruptHandler, 256> vectors_{};
     Nanoseconds bus_time_ = 0;
     bool in_interrupt_ = false;

@@ -1,5 +1,9 @@
 #include "pc/services.h"
 
+#include <unistd.h>
+
+#include <string>
+
 namespace pc {
 
 namespace {
@@ -62,6 +66,36 @@ void FileClose(int handle) {
 void FileErase(std::string_view dos_name) {
     M().Contact();
     M().dos().DeleteFile(dos_name);
+}
+
+void FileEraseOnExit(std::string_view dos_name) noexcept {
+    try {
+        ::unlink(HostFileName(dos_name).c_str());
+    } catch (...) {
+        // Out of memory for the name: nothing more can be done on the way out.
+    }
+}
+
+void PlayerInit() {
+    M().Contact();
+    M().player().Init();
+}
+
+void PlayerSetVolumes(std::uint16_t channel1, std::uint16_t channel2, std::uint16_t channel3,
+                      std::uint16_t channel4) {
+    M().Contact();
+    M().player().SetVolumes(channel1, channel2, channel3, channel4);
+}
+
+void PlayerStart(std::int16_t& status, std::int16_t device, std::uint16_t mixing_rate_hz,
+                 std::int16_t effect_option, std::int16_t end_mode, std::string_view file_name) {
+    M().Contact();
+    status = M().player().Start(device, mixing_rate_hz, effect_option, end_mode, file_name);
+}
+
+void PlayerStop() {
+    M().Contact();
+    M().player().Stop();
 }
 
 void* GetMem(std::size_t size, CodeAddress caller) {

@@ -43,9 +43,20 @@ int FileCreate(std::string_view dos_name);       // Rewrite
 void FileWrite(int handle, std::span<const std::uint8_t> bytes);  // BlockWrite
 void FileClose(int handle);                      // Close
 void FileErase(std::string_view dos_name);       // Erase
+// Erase, for the clean-up a destructor does while the program ends: it takes no interrupt
+// and no break, throws nothing, and leaves the pending I/O error as it is.
+void FileEraseOnExit(std::string_view dos_name) noexcept;
 void* GetMem(std::size_t size, CodeAddress caller);  // heap overflow ends the program
 [[noreturn]] void Halt(int exit_code);
 [[noreturn]] void RunError(std::uint16_t error, CodeAddress where);
+
+// The module player kit (see player_kit.h).
+void PlayerInit();
+void PlayerSetVolumes(std::uint16_t channel1, std::uint16_t channel2, std::uint16_t channel3,
+                      std::uint16_t channel4);
+void PlayerStart(std::int16_t& status, std::int16_t device, std::uint16_t mixing_rate_hz,
+                 std::int16_t effect_option, std::int16_t end_mode, std::string_view file_name);
+void PlayerStop();
 
 // The diagnostic channel (see probe.h).
 void Announce(ProbePoint point, int n);

@@ -1,0 +1,58 @@
+#include "host/sound_device.h"
+
+#include <span>
+
+namespace host {
+
+SoundDevice::SoundDevice(pc::PlayerKit& kit) : kit_(kit) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    audio_initialised_ = true;
+    SDL_AudioSpec wanted{};
+    wanted.freq = kWantedRate_hz;
+    wanted.format = AUDIO_F32SYS;
+    wanted.channels = 1;
+    wanted.samples = kChunkFrames;
+    wanted.callback = &SoundDevice::Callback;
+    wanted.userdata = this;
+    SDL_AudioSpec obtained{};
+    // The kit resamples to whatever rate the device runs at; SDL only spreads the mono
+    // samples over the device's channels and format.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (device_ == 0) return;
+    rate_hz_ = obtained.freq;
+    chunk_ns_ = std::int64_t(obtained.samples) * 1'000'000'000 / obtained.freq;
+}
+
+SoundDevice::~SoundDevice() {
+    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    if (audio_initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SoundDevice::Resume() {
+    if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
+}
+
+void SoundDevice::Callback(void* self, Uint8* stream, int length) {
+    auto& device = *static_cast<SoundDevice*>(self);
+    const auto begin = std::chrono::steady_clock::now();
+    const std::span<float> samples(reinterpret_cast<float*>(stream),
+                                   std::size_t(length) / sizeof(float));
+    device.kit_.Render(samples);
+    if (device.recorder_) device.recorder_->Take(samples);
+
+    const std::int64_t took_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now() - begin)
+                                     .count();
+    device.callbacks_.fetch_add(1, std::memory_order_relaxed);
+    if (took_ns > device.chunk_ns_) device.late_.fetch_add(1, std::memory_order_relaxed);
+    if (took_ns > device.longest_ns_.load(std::memory_order_relaxed)) {
+        device.longest_ns_.store(took_ns, std::memory_order_relaxed);
+    }
+}
+
+SoundDevice::Timing SoundDevice::Measured() const {
+    return {callbacks_.load(), late_.load(), std::chrono::nanoseconds(longest_ns_.load()),
+            std::chrono::nanoseconds(chunk_ns_)};
+}
+
+}  // namespace host

@@ -1,0 +1,59 @@
+#pragma once
+// The host's sound output: an SDL2 audio device whose callback pulls the player kit's mix.
+// If no device opens (no sound card, no audio server), the intro plays silently and the kit
+// finds no Sound Blaster; nothing is reported.
+
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+
+#include "host/wav_recorder.h"
+#include "pc/player_kit.h"
+
+namespace host {
+
+class SoundDevice {
+public:
+    static constexpr int kWantedRate_hz = 48'000;
+    static constexpr int kChunkFrames = 1024;  // about 21 ms at 48 kHz
+
+    // How well the callback kept up.
+    struct Timing {
+        std::uint64_t callbacks = 0;
+        std::uint64_t late = 0;  // took longer than the chunk lasts: the device ran dry
+        std::chrono::nanoseconds longest{0};
+        std::chrono::nanoseconds chunk{0};
+    };
+
+    // Opens the device paused.
+    explicit SoundDevice(pc::PlayerKit& kit);
+    ~SoundDevice();
+    SoundDevice(const SoundDevice&) = delete;
+    SoundDevice& operator=(const SoundDevice&) = delete;
+
+    bool IsOpen() const { return device_ != 0; }
+    int Rate_hz() const { return rate_hz_; }
+
+    // Also hands every chunk played to `recorder`. Call before Resume().
+    void Record(WavRecorder* recorder) { recorder_ = recorder; }
+    void Resume();
+    Timing Measured() const;
+
+private:
+    static void Callback(void* self, Uint8* stream, int length);
+
+    pc::PlayerKit& kit_;
+    SDL_AudioDeviceID device_ = 0;
+    int rate_hz_ = kWantedRate_hz;
+    bool audio_initialised_ = false;
+    WavRecorder* recorder_ = nullptr;
+
+    std::atomic<std::uint64_t> callbacks_{0};
+    std::atomic<std::uint64_t> late_{0};
+    std::atomic<std::int64_t> longest_ns_{0};
+    std::int64_t chunk_ns_ = 0;
+};
+
+}  // namespace host
