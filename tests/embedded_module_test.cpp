@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "scratch_directory.h"
+#include "run_velox.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ bool OnPath(const std::string& tool) {
 }
 
 TEST(EmbeddedModuleTest, IsWhatTheComposingToolMakes) {
-    const ScratchDirectory scratch;
+    const ScratchDir scratch;
     const fs::path made = scratch.path() / "velox.mod";
     ASSERT_EQ(RunShell(std::string(MAKE_MODULE) + " '" + made.string() + "'"), 0);
     const std::vector<std::uint8_t> bytes = ReadAll(made);
@@ -47,7 +47,7 @@ TEST(EmbeddedModuleTest, PassesTheModuleCheck) {
     for (const char* tool : {"openmpt123", "xmp"}) {
         if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
     }
-    const ScratchDirectory scratch;
+    const ScratchDir scratch;
     const fs::path written = scratch.path() / "embedded.mod";
     {
         std::ofstream out(written, std::ios::binary);

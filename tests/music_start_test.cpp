@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "current_directory.h"
 #include "driver/intro.h"
 #include "music/embedded_module.h"
 #include "music/module_file.h"
@@ -20,7 +21,7 @@
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/services.h"
-#include "scratch_directory.h"
+#include "run_velox.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ protected:
         machine_.vga().AttachDisplay(&modes_);
     }
 
-    fs::path ModuleFilePath() const { return scratch_ / kModuleFileUtf8; }
+    fs::path ModuleFilePath() const { return scratch_.path() / kModuleFileUtf8; }
     void Type(std::initializer_list<std::uint8_t> bytes) {
         for (std::uint8_t byte : bytes) machine_.SendKey(byte);
     }
@@ -84,7 +85,7 @@ protected:
         }
     }
 
-    ScratchDirectory scratch_;
+    ScratchDir scratch_;
     CurrentDirectory in_scratch_;
     pc::VirtualClock clock_;
     CapturedConsole console_;
@@ -133,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ModuleFileTest,
                          });
 
 TEST_F(MusicStartTest, ASymbolicLinkUnderTheNameIsNotFollowed) {
-    const fs::path target = scratch_ / "precious.txt";
+    const fs::path target = scratch_.path() / "precious.txt";
     std::ofstream(target) << "keep me";
     fs::create_symlink(target, ModuleFilePath());
 
@@ -157,7 +158,7 @@ TEST_F(MusicStartTest, ASymbolicLinkUnderTheNameIsNotFollowed) {
 }
 
 TEST_F(MusicStartTest, ADanglingSymbolicLinkCreatesNothingAtItsTarget) {
-    const fs::path target = scratch_ / "planted.mod";
+    const fs::path target = scratch_.path() / "planted.mod";
     fs::create_symlink(target, ModuleFilePath());
     EXPECT_EQ(pc::FileCreate(kModuleFileName), pc::Dos::kNoHandle);
     EXPECT_EQ(pc::IoPending(), pc::dos_error::kAccessDenied);

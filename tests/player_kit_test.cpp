@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "current_directory.h"
 #include "music/embedded_module.h"
-#include "scratch_directory.h"
+#include "run_velox.h"
 #include "signal_measures.h"
 
 namespace {
@@ -156,7 +157,7 @@ protected:
     }
 
     void WriteFile(const std::string& name, std::span<const std::uint8_t> bytes) {
-        std::ofstream out(scratch_ / name, std::ios::binary | std::ios::trunc);
+        std::ofstream out(scratch_.path() / name, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
     void WriteSong(std::span<const std::uint8_t> bytes) { WriteFile(kSong, bytes); }
@@ -183,7 +184,7 @@ protected:
     static constexpr const char* kSong = "SONG.MOD";
     static constexpr std::size_t kChunk = 1024;
 
-    ScratchDirectory scratch_;
+    ScratchDir scratch_;
     CurrentDirectory in_scratch_;
     PlayerKit kit_;
 };
@@ -209,7 +210,7 @@ class PlayerStartFileTest : public PlayerKitTest,
                             public testing::WithParamInterface<BadFileCase> {};
 
 TEST_P(PlayerStartFileTest, ReportsStatusOneAndStaysIdle) {
-    GetParam().make(scratch_ / kSong);
+    GetParam().make(scratch_.path() / kSong);
     EXPECT_EQ(Start(), status::kFileError) << GetParam().what;
     EXPECT_FALSE(kit_.Playing());
     EXPECT_LT(Rms(Render(0.1)), kSilent);
@@ -257,7 +258,7 @@ TEST_F(PlayerKitTest, PlaysAModuleCutToExactlyWhatItsHeaderDescribes) {
 TEST_F(PlayerKitTest, ReportsStatusTwoWhilePlayingAndChangesNothing) {
     WriteSong(EmbeddedModule);
     ASSERT_EQ(Start(pc::kDevicePcSpeaker), status::kPlaying);
-    fs::remove(scratch_ / kSong);  // the second start must not even look at the file
+    fs::remove(scratch_.path() / kSong);  // the second start must not even look at the file
     EXPECT_EQ(Start(pc::kDeviceSoundBlaster), status::kAlreadyPlaying);
     EXPECT_TRUE(kit_.Playing());
     EXPECT_EQ(kit_.PlayingDevice(), pc::kDevicePcSpeaker);
@@ -309,9 +310,9 @@ TEST_F(PlayerKitTest, StopSilencesAndAllowsANewStart) {
 
 TEST(PlayerKitLifetimeTest, DestroyingThePlayingKitStopsIt) {
     // Nothing to observe after destruction but that it is clean: run under the sanitizers.
-    const ScratchDirectory scratch;
+    const ScratchDir scratch;
     const CurrentDirectory in_scratch(scratch.path());
-    WriteBytes(scratch / "SONG.MOD", EmbeddedModule);
+    WriteBytes(scratch.path() / "SONG.MOD", EmbeddedModule);
     auto kit = std::make_unique<PlayerKit>();
     kit->Init();
     ASSERT_EQ(kit->Start(0, kMixingRate_hz, kAllEffects, PlayerKit::kEndModeRepeat, "SONG.MOD"),

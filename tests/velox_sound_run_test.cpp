@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "scratch_directory.h"
+#include "run_velox.h"
 #include "signal_measures.h"
 
 namespace {
@@ -161,7 +161,7 @@ protected:
         velox.CloseInput();
         exit_code = velox.Wait();
         EXPECT_EQ(velox.output().rfind("Sound Blaster (Y/N)\r\n", 0), 0u) << velox.output();
-        return ReadMonoWav(scratch_ / "music.wav");
+        return ReadMonoWav(scratch_.path() / "music.wav");
     }
     bool OnlyTheWavIsLeft() const {
         for (const auto& entry : fs::directory_iterator(scratch_.path())) {
@@ -170,7 +170,7 @@ protected:
         return true;
     }
 
-    ScratchDirectory scratch_;
+    ScratchDir scratch_;
 };
 
 TEST_F(VeloxSoundRunTest, YesPlaysTheSoundBlasterForAsLongAsTheIntroRuns) {
@@ -206,7 +206,7 @@ TEST_F(VeloxSoundRunTest, ABreakDuringThePromptEndsWithCode255AndLeavesNoFile) {
     VeloxProcess velox(scratch_.path(), {"--headless"}, Output::Terminal);
     ASSERT_TRUE(velox.Started());
     ASSERT_TRUE(velox.WaitForOutput("Sound Blaster (Y/N)", std::chrono::seconds(20)));
-    EXPECT_TRUE(fs::exists(scratch_ / kModuleFileUtf8)) << "written before the prompt";
+    EXPECT_TRUE(fs::exists(scratch_.path() / kModuleFileUtf8)) << "written before the prompt";
     velox.Signal(SIGINT);
     EXPECT_EQ(velox.Wait(), 255);
     EXPECT_TRUE(fs::is_empty(scratch_.path()));

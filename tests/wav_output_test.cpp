@@ -7,13 +7,14 @@
 #include <iterator>
 #include <vector>
 
+#include "current_directory.h"
 #include "host/sample_ring.h"
 #include "host/wav_sound_device.h"
 #include "host/wav_writer.h"
 #include "music/embedded_module.h"
 #include "pc/clock.h"
 #include "pc/player_kit.h"
-#include "scratch_directory.h"
+#include "run_velox.h"
 #include "signal_measures.h"
 
 namespace {
@@ -58,8 +59,8 @@ WavFile ReadWav(const std::filesystem::path& path) {
 }
 
 TEST(WavWriterTest, WritesAMonoPcmFileWithItsSizesFilledIn) {
-    const ScratchDirectory scratch;
-    const auto path = scratch / "out.wav";
+    const ScratchDir scratch;
+    const auto path = scratch.path() / "out.wav";
     {
         host::WavWriter wav(path.string(), 44'100);
         ASSERT_EQ(wav.Error(), "");
@@ -83,8 +84,8 @@ TEST(WavWriterTest, WritesAMonoPcmFileWithItsSizesFilledIn) {
 }
 
 TEST(WavWriterTest, ReportsAFileItCannotCreate) {
-    const ScratchDirectory scratch;
-    host::WavWriter wav((scratch / "missing-directory" / "out.wav").string(), 48'000);
+    const ScratchDir scratch;
+    host::WavWriter wav((scratch.path() / "missing-directory" / "out.wav").string(), 48'000);
     EXPECT_NE(wav.Error(), "");
     wav.Append(std::vector<float>(10, 0.5f));  // harmless
 }
@@ -104,7 +105,7 @@ TEST(SampleRingTest, PassesSamplesInOrderAndDropsWhatDoesNotFit) {
 }
 
 TEST(WavSoundDeviceTest, WritesAsMuchMusicAsVirtualTimePasses) {
-    const ScratchDirectory scratch;
+    const ScratchDir scratch;
     const CurrentDirectory in_scratch(scratch.path());
     {
         std::ofstream song("SONG.MOD", std::ios::binary);

@@ -72,6 +72,13 @@ void KeyInput::ReadTerminal() {
             }
             const std::uint8_t code = ScanCodeForCharacter(byte).value_or(kSpaceKey);
             if (held && *held != code) machine_.SendKey(*held | pc::kBreakBit);
+            if (machine_.WaitingForKey()) {
+                // A key the program waits for (the sound prompt) is struck: it comes up as
+                // soon as the program has read it, long before the intro counts keys.
+                held.reset();
+                machine_.StrikeKey(code);
+                continue;
+            }
             held = code;
             machine_.SendKey(code);  // a press, or the typematic repeat of a held key
             release_at = SteadyNow_ns() + kReleaseAfter_ns;
@@ -100,10 +107,13 @@ void KeyInput::AnswerKeyWaits() {
                 at_end = true;
             }
         }
-        machine_.SendKey(code);
-        // Held long enough for the program to see which key it was.
-        for (int i = 0; i < 10 && !stop_.load(); ++i) ::usleep(kPollInterval_ms * 1000 / 4);
-        machine_.SendKey(code | pc::kBreakBit);
+        // Released as soon as the program has read which key it was; a program that never
+        // looks gets the release after a while.
+        machine_.StrikeKey(code);
+        for (int i = 0; i < 50 && !stop_.load() && machine_.keyboard().StrikePending(); ++i) {
+            ::usleep(kPollInterval_ms * 1000 / 4);
+        }
+        machine_.ReleaseStruckKey();
     }
 }
 

@@ -14,6 +14,37 @@ void Keyboard::Send(std::uint8_t byte) {
     pending_.store(true, std::memory_order_release);
 }
 
+void Keyboard::Strike(std::uint8_t make_code) {
+    std::lock_guard lock(mutex_);
+    if (struck_) incoming_.push_back(*struck_ | kBreakBit);  // the earlier one comes up first
+    incoming_.push_back(make_code);
+    struck_ = make_code;
+    pending_.store(true, std::memory_order_release);
+}
+
+void Keyboard::ReleaseStruck() {
+    std::lock_guard lock(mutex_);
+    if (!struck_) return;
+    incoming_.push_back(*struck_ | kBreakBit);
+    struck_.reset();
+    pending_.store(true, std::memory_order_release);
+}
+
+bool Keyboard::StrikePending() const {
+    std::lock_guard lock(mutex_);
+    return struck_.has_value();
+}
+
+std::uint8_t Keyboard::ReadDataPort() {
+    std::lock_guard lock(mutex_);
+    if (struck_ && data_port_ == *struck_) {
+        incoming_.push_back(*struck_ | kBreakBit);
+        struck_.reset();
+        pending_.store(true, std::memory_order_release);
+    }
+    return data_port_;
+}
+
 bool Keyboard::LatchNext() {
     std::lock_guard lock(mutex_);
     if (incoming_.empty()) return false;

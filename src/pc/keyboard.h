@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 
 namespace pc {
 
@@ -29,9 +30,19 @@ public:
     // with the machine.
     void Send(std::uint8_t byte);
     bool HasPending() const { return pending_.load(std::memory_order_acquire); }
+    // Any thread: a key struck rather than held. Its make code is sent now and its break code
+    // as soon as the program has read the make code from the data port, so a program that
+    // judges the key by port 60h sees it, and the release cannot come after the program has
+    // moved on to something that counts key interrupts.
+    void Strike(std::uint8_t make_code);
+    // Any thread: sends the break code of a struck key the program has not read (yet).
+    void ReleaseStruck();
+    bool StrikePending() const;
     // Program thread: takes the next byte sent and latches it in the data port.
     bool LatchNext();
     std::uint8_t DataPort() const { return data_port_; }
+    // Program thread: the program reads the data port (port 60h).
+    std::uint8_t ReadDataPort();
 
     // The BIOS interrupt 9 work for the byte in the data port.
     void BiosTranslate();
@@ -43,10 +54,11 @@ public:
 private:
     static constexpr int kBufferSlots = 16;  // one slot always stays free: 15 keys
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::deque<std::uint8_t> incoming_;
     std::atomic<bool> pending_{false};
     std::uint8_t data_port_ = 0;
+    std::optional<std::uint8_t> struck_;  // make code whose release waits for a port read
 
     bool extended_ = false;
     bool left_shift_ = false;

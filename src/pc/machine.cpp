@@ -39,6 +39,24 @@ void Machine::SendKey(std::uint8_t byte) {
     clock_.Wake();
 }
 
+void Machine::StrikeKey(std::uint8_t make_code) {
+    keyboard_.Strike(make_code);
+    NotifyInput();
+}
+
+void Machine::ReleaseStruckKey() {
+    keyboard_.ReleaseStruck();
+    NotifyInput();
+}
+
+void Machine::NotifyInput() {
+    {
+        std::lock_guard lock(input_mutex_);
+    }
+    input_arrived_.notify_all();
+    clock_.Wake();
+}
+
 void Machine::RequestBreak(int exit_code) {
     break_exit_code_.store(exit_code);
     break_requested_.store(true);
@@ -79,7 +97,7 @@ std::uint8_t Machine::PortIn(std::uint16_t port) {
             value = vga_.ReadInputStatus1(clock_, bus_time_);
             clock_.Reach(bus_time_);
             break;
-        case kPortKeyboardData: value = keyboard_.DataPort(); break;
+        case kPortKeyboardData: value = keyboard_.ReadDataPort(); break;
         default: break;
     }
     if (bus_log_) bus_log_->push_back({false, port, value, bus_time_});

@@ -61,6 +61,9 @@ public:
 
     // Any thread: the keyboard sends one byte of scan code set 1.
     void SendKey(std::uint8_t byte);
+    // Any thread: a key struck, released once the program has read it (see Keyboard::Strike).
+    void StrikeKey(std::uint8_t make_code);
+    void ReleaseStruckKey();
     // Any thread: Ctrl-C / Ctrl-Break; the program ends at its next contact with exit code
     // 255 (or the one given, for the host's own stop requests) and no report.
     void RequestBreak(int exit_code = 255);
@@ -90,6 +93,7 @@ public:
 
 private:
     Nanoseconds BusCycle();
+    void NotifyInput();
     void WaitForInput();
 
     Clock& clock_;
