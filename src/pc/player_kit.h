@@ -7,9 +7,11 @@
 //  - entry 7, the Sound Blaster: the mix, resampled cleanly to the output's rate;
 //  - entries 0 and 15, the PC speaker: the mix without interpolation, six bits deep, held
 //    sample by sample and shaped like a small speaker cone.
-// The host's sound output pulls samples with Render() on its own thread. Render never blocks
-// and never allocates: it only tries the lock that PlayerStart and PlayerStop take for the
-// moment of swapping the playback in or out, and plays silence for a chunk if it is held.
+// The host's sound output pulls samples with Render() on its own thread. Render never blocks:
+// it only tries the lock that PlayerStart and PlayerStop take for the moment of swapping the
+// playback in or out, and plays silence for a chunk if it is held. Nor does it allocate,
+// except inside libopenmpt each time the song starts over, where its loop detection
+// rebuilds a small table of the rows it has visited.
 
 #include <array>
 #include <atomic>

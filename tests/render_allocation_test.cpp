@@ -1,0 +1,109 @@
+// The audio callback should not allocate: once playback has started, rendering asks the
+// heap for nothing while the song plays through. The one exception is libopenmpt's own
+// loop detection, which rebuilds a small table of visited rows each time the song starts
+// over (every 23 seconds here); it is held to a few blocks per loop. Every operator new of
+// this test binary is counted while a thread has counting switched on.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <new>
+#include <vector>
+
+#include "current_directory.h"
+#include "music/embedded_module.h"
+#include "pc/player_kit.h"
+#include "run_velox.h"
+
+namespace {
+thread_local bool counting = false;
+thread_local long allocations = 0;
+
+void* Allocate(std::size_t size) {
+    if (counting) ++allocations;
+    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+    throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t size) {
+    return Allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return Allocate(size);
+}
+void operator delete(void* block) noexcept {
+    std::free(block);
+}
+void operator delete[](void* block) noexcept {
+    std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    std::free(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+    std::free(block);
+}
+
+namespace {
+
+constexpr int kRate_hz = 48'000;
+constexpr double kSongLength_s = 23.04;
+
+class RenderAllocationTest : public testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        std::ofstream song(scratch_.path() / "SONG.MOD", std::ios::binary);
+        song.write(reinterpret_cast<const char*>(EmbeddedModule.data()), EmbeddedModule.size());
+        song.close();
+        kit_.ConnectOutput(kRate_hz);
+        kit_.Init();
+        ASSERT_EQ(kit_.Start(std::int16_t(GetParam()), 10'000, 0, 4, "SONG.MOD"), 0);
+    }
+
+    // Allocations made while rendering from `from_s` to `to_s` of the song.
+    long AllocationsBetween(double from_s, double to_s) {
+        std::vector<float> chunk(1024);
+        while (rendered_ < std::size_t(from_s * kRate_hz)) Render(chunk);
+        counting = true;
+        allocations = 0;
+        while (rendered_ < std::size_t(to_s * kRate_hz)) Render(chunk);
+        counting = false;
+        return allocations;
+    }
+
+    void Render(std::vector<float>& chunk) {
+        kit_.Render(chunk);
+        rendered_ += chunk.size();
+    }
+
+    ScratchDir scratch_;
+    CurrentDirectory in_scratch_{scratch_.path()};
+    pc::PlayerKit kit_;
+    std::size_t rendered_ = 0;
+};
+
+TEST_P(RenderAllocationTest, AllocatesNothingWhileTheSongPlaysThrough) {
+    EXPECT_EQ(AllocationsBetween(0.0, kSongLength_s - 0.5), 0);
+    EXPECT_EQ(AllocationsBetween(kSongLength_s + 0.5, 2 * kSongLength_s - 0.5), 0);
+}
+
+TEST_P(RenderAllocationTest, AllocatesOnlyAFewBlocksWhereTheSongStartsOver) {
+    const long at_loop = AllocationsBetween(kSongLength_s - 0.5, kSongLength_s + 0.5);
+    EXPECT_LE(at_loop, 4);
+}
+
+TEST(AllocationCountTest, CountsWhatItShould) {
+    counting = true;
+    allocations = 0;
+    int* volatile block = new int(1);
+    delete block;
+    counting = false;
+    EXPECT_EQ(allocations, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, RenderAllocationTest,
+                         testing::Values(pc::kDeviceSoundBlaster, pc::kDevicePcSpeaker));
+
+}  // namespace
