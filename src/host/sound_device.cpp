@@ -1,10 +1,15 @@
 #include "host/sound_device.h"
 
+#include <time.h>
+
 #include <span>
 
 namespace host {
 
 SoundDevice::SoundDevice(pc::PlayerKit& kit) : kit_(kit) {
+    // The audio thread gets a real-time priority where the system grants one (it asks
+    // rtkit when it may not set one itself), so a busy machine does not starve the mix.
+    SDL_SetHint(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     audio_initialised_ = true;
     SDL_AudioSpec wanted{};
@@ -32,9 +37,24 @@ void SoundDevice::Resume() {
     if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
 }
 
+namespace {
+std::int64_t ThreadCpu_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+void KeepLongest(std::atomic<std::int64_t>& longest, std::int64_t value) {
+    if (value > longest.load(std::memory_order_relaxed)) {
+        longest.store(value, std::memory_order_relaxed);
+    }
+}
+}  // namespace
+
 void SoundDevice::Callback(void* self, Uint8* stream, int length) {
     auto& device = *static_cast<SoundDevice*>(self);
     const auto begin = std::chrono::steady_clock::now();
+    const std::int64_t begin_cpu_ns = ThreadCpu_ns();
     const std::span<float> samples(reinterpret_cast<float*>(stream),
                                    std::size_t(length) / sizeof(float));
     device.kit_.Render(samples);
@@ -45,14 +65,13 @@ void SoundDevice::Callback(void* self, Uint8* stream, int length) {
                                      .count();
     device.callbacks_.fetch_add(1, std::memory_order_relaxed);
     if (took_ns > device.chunk_ns_) device.late_.fetch_add(1, std::memory_order_relaxed);
-    if (took_ns > device.longest_ns_.load(std::memory_order_relaxed)) {
-        device.longest_ns_.store(took_ns, std::memory_order_relaxed);
-    }
+    KeepLongest(device.longest_ns_, took_ns);
+    KeepLongest(device.longest_cpu_ns_, ThreadCpu_ns() - begin_cpu_ns);
 }
 
 SoundDevice::Timing SoundDevice::Measured() const {
     return {callbacks_.load(), late_.load(), std::chrono::nanoseconds(longest_ns_.load()),
-            std::chrono::nanoseconds(chunk_ns_)};
+            std::chrono::nanoseconds(longest_cpu_ns_.load()), std::chrono::nanoseconds(chunk_ns_)};
 }
 
 }  // namespace host

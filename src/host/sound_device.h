@@ -17,13 +17,16 @@ namespace host {
 class SoundDevice {
 public:
     static constexpr int kWantedRate_hz = 48'000;
-    static constexpr int kChunkFrames = 1024;  // about 21 ms at 48 kHz
+    // About 43 ms at 48 kHz: background music needs no short latency, and a longer chunk
+    // rides out a busy machine.
+    static constexpr int kChunkFrames = 2048;
 
     // How well the callback kept up.
     struct Timing {
         std::uint64_t callbacks = 0;
         std::uint64_t late = 0;  // took longer than the chunk lasts: the device ran dry
-        std::chrono::nanoseconds longest{0};
+        std::chrono::nanoseconds longest{0};      // wall time, waits for a core included
+        std::chrono::nanoseconds longest_cpu{0};  // the callback's own work
         std::chrono::nanoseconds chunk{0};
     };
 
@@ -53,6 +56,7 @@ private:
     std::atomic<std::uint64_t> callbacks_{0};
     std::atomic<std::uint64_t> late_{0};
     std::atomic<std::int64_t> longest_ns_{0};
+    std::atomic<std::int64_t> longest_cpu_ns_{0};
     std::int64_t chunk_ns_ = 0;
 };
 
