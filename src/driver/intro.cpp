@@ -9,6 +9,7 @@
 #include "effects/scroller.h"
 #include "effects/stars.h"
 #include "driver/random.h"
+#include "endscreen/show_end_screen.h"
 #include "pc/services.h"
 #include "screen/layout.h"
 #include "screen/palette.h"
@@ -65,6 +66,7 @@ void ShutDown() {
     RemoveQuitHook();
     FadeOut();
     SetVideoMode(kTextMode);
+    ShowEndScreen();
 }
 
 }  // namespace
