@@ -12,6 +12,7 @@
 #include "host/key_input.h"
 #include "host/options.h"
 #include "host/signals.h"
+#include "host/standard_handles.h"
 #include "host/terminal.h"
 #include "host/window.h"
 #include "pc/clock.h"
@@ -79,6 +80,7 @@ int RunProgram() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    host::ReserveStandardHandles();
     const host::ParseResult parsed =
         host::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) {
