@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "endscreen/show_end_screen.h"
@@ -35,7 +37,15 @@ std::string EndScreenBytes() {
 }
 
 // How the program's standard output is set up.
-enum class Output { File, DevFull, Closed, PipeWithoutReader };
+enum class Output {
+    File,
+    DevFull,
+    Closed,
+    PipeWithoutReader,
+    // A one-page pipe, non-blocking on the writer's side (as a shell sharing it may leave it),
+    // read only after a second.
+    SlowNonBlockingPipe,
+};
 
 struct Outcome {
     int exit_code = -1;
@@ -53,9 +63,16 @@ Outcome Launch(const fs::path& scratch, const fs::path& cwd, const std::vector<s
     std::ofstream(out).close();
     std::ofstream(err).close();
     int pipe_ends[2] = {-1, -1};
-    if (output == Output::PipeWithoutReader) {
+    if (output == Output::PipeWithoutReader || output == Output::SlowNonBlockingPipe) {
         if (::pipe(pipe_ends) != 0) return {};
+    }
+    if (output == Output::PipeWithoutReader) {
         ::close(pipe_ends[0]);  // nobody will ever read
+        pipe_ends[0] = -1;
+    }
+    if (output == Output::SlowNonBlockingPipe) {
+        ::fcntl(pipe_ends[1], F_SETPIPE_SZ, 4096);
+        ::fcntl(pipe_ends[1], F_SETFL, ::fcntl(pipe_ends[1], F_GETFL) | O_NONBLOCK);
     }
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
@@ -76,6 +93,7 @@ Outcome Launch(const fs::path& scratch, const fs::path& cwd, const std::vector<s
                 ::close(STDOUT_FILENO);
                 break;
             case Output::PipeWithoutReader:
+            case Output::SlowNonBlockingPipe:
                 ::dup2(pipe_ends[1], STDOUT_FILENO);
                 break;
         }
@@ -85,12 +103,20 @@ Outcome Launch(const fs::path& scratch, const fs::path& cwd, const std::vector<s
         ::_exit(127);
     }
     if (pipe_ends[1] >= 0) ::close(pipe_ends[1]);
+    std::string piped;
+    if (pipe_ends[0] >= 0) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        char buffer[1024];
+        ssize_t n;
+        while ((n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0) piped.append(buffer, n);
+        ::close(pipe_ends[0]);
+    }
     int status = 0;
     ::waitpid(pid, &status, 0);
     Outcome outcome;
     if (WIFEXITED(status)) outcome.exit_code = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
-    outcome.out = ReadFile(out);
+    outcome.out = output == Output::File ? ReadFile(out) : piped;
     outcome.err = ReadFile(err);
     return outcome;
 }
@@ -154,6 +180,16 @@ TEST(EndScreenRun, AFailingStandardOutputEndsTheProgramWithTheRunTimeErrorReport
             EXPECT_EQ(wav.find("\x1b[34;1m"), std::string::npos) << "the end screen went into it";
         }
     }
+}
+
+TEST(EndScreenRun, AFullPipeLeftNonBlockingIsWaitedForNotTakenForAFailure) {
+    ScratchDir scratch;
+    const Outcome run =
+        Launch(scratch.path(), scratch.path(), {VELOX_BINARY, "--headless", "--quit-after", "20"},
+               Output::SlowNonBlockingPipe);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(run.out == kPrompt + EndScreenBytes()) << run.out.size() << " bytes came through";
 }
 
 // A current directory in which the start-up cannot write the temporary module file. The
