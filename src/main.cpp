@@ -13,6 +13,7 @@
 #include "host/options.h"
 #include "host/signals.h"
 #include "host/sound_device.h"
+#include "host/standard_handles.h"
 #include "host/terminal.h"
 #include "host/wav_recorder.h"
 #include "host/wav_sound_device.h"
@@ -130,6 +131,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    host::ReserveStandardHandles();
     const host::ParseResult parsed =
         host::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) {

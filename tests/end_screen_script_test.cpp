@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "end_screen_shape.h"
 #include "endscreen/cp437_text.h"
 
 namespace {
@@ -26,50 +27,10 @@ std::vector<std::string_view> ScriptLines() {
     return lines;
 }
 
-// One run of the expected script: a colour, a pause, the clear, or `count` lines of `length`.
-struct ExpectedRun {
-    EndStepKind kind;
-    int count = 1;     // for lines
-    int length = 0;    // for lines; 0 = empty line
-    int a = 0, b = 0;  // for colours
-};
-constexpr ExpectedRun Blue{EndStepKind::Colour, 1, 0, 34, 1};
-constexpr ExpectedRun Yellow{EndStepKind::Colour, 1, 0, 33, 1};
-constexpr ExpectedRun Green{EndStepKind::Colour, 1, 0, 32, 1};
-constexpr ExpectedRun Normal{EndStepKind::Colour, 1, 0, 2, 0};
-constexpr ExpectedRun Pause{EndStepKind::Pause};
-constexpr ExpectedRun Clear{EndStepKind::Clear};
-constexpr ExpectedRun Lines(int count, int length) {
-    return {EndStepKind::Line, count, length};
-}
-constexpr ExpectedRun Empty(int count) {
-    return Lines(count, 0);
-}
-
 TEST(EndScreenScript, FollowsTheScriptStepByStep) {
-    // clang-format off
-    const std::vector<ExpectedRun> expected = {
-        Blue, Lines(14, 78), Lines(1, 65), Empty(3),                              // 1-18
-        Yellow, Lines(1, 65), Empty(4), Pause,                                    // 19-23
-        Blue, Lines(3, 74), Yellow, Empty(1), Lines(1, 44), Empty(1),             // 24-29
-        Blue, Lines(3, 74), Yellow, Empty(1), Lines(1, 57), Empty(1),             // 30-35
-        Blue, Lines(3, 74), Yellow, Empty(1), Lines(1, 69), Lines(1, 70),         // 36-41
-        Empty(6), Pause,                                                          // 42-47
-        Blue, Lines(3, 74), Yellow, Empty(1), Lines(4, 71), Empty(1),             // 48-56
-        Blue, Lines(3, 74), Yellow, Empty(1), Lines(10, 71), Empty(1), Pause,     // 57-71
-        Empty(2), Blue, Lines(3, 74), Yellow, Empty(1), Lines(1, 50), Empty(1),   // 72-79
-        Lines(1, 63), Lines(1, 56), Empty(1),                                     // 80-82
-        Blue, Lines(3, 74), Yellow, Empty(1), Lines(1, 71), Empty(1),             // 83-88
-        Lines(1, 48), Empty(1), Blue, Lines(1, 74), Yellow, Empty(1),             // 89-92
-        Lines(1, 74), Lines(1, 74), Lines(1, 73), Empty(1), Blue, Lines(1, 74),   // 93-97
-        Pause, Clear, Empty(1), Yellow, Lines(1, 47), Lines(1, 56),               // 98-100
-        Green, Empty(2), Lines(1, 59), Empty(1), Normal,                          // 101-104
-    };
-    // clang-format on
-
     std::size_t s = 0;
     int lineNumber = 0;
-    for (const ExpectedRun& run : expected) {
+    for (const ExpectedRun& run : EndScreenShape()) {
         for (int k = 0; k < run.count; ++k, ++s) {
             ASSERT_LT(s, EndScreenScript.size()) << "script ends early, after line " << lineNumber;
             const EndStep& step = EndScreenScript[s];
@@ -85,7 +46,7 @@ TEST(EndScreenScript, FollowsTheScriptStepByStep) {
         }
     }
     EXPECT_EQ(s, EndScreenScript.size()) << "steps after the final colour";
-    EXPECT_EQ(lineNumber, 104);
+    EXPECT_EQ(lineNumber, kEndScreenLines);
 }
 
 TEST(EndScreenScript, EveryLineFitsTheScreenAndUsesOnlyKnownBytes) {

@@ -28,8 +28,9 @@ public:
 };
 
 struct TestMachine {
-    explicit TestMachine(std::size_t heap_size = pc::Heap::kDefaultSize)
-        : machine(clock, console, heap_size) {}
+    explicit TestMachine(std::size_t heap_size = pc::Heap::kDefaultSize,
+                         double switch_on_time_of_day_s = pc::VirtualClock::kNoon_s)
+        : clock(switch_on_time_of_day_s), machine(clock, console, heap_size) {}
     // Sends the bytes as the keyboard would and lets the program see them.
     void Type(std::initializer_list<std::uint8_t> bytes) {
         for (std::uint8_t byte : bytes) machine.SendKey(byte);

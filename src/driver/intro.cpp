@@ -9,6 +9,7 @@
 #include "effects/scroller.h"
 #include "effects/stars.h"
 #include "driver/random.h"
+#include "endscreen/show_end_screen.h"
 #include "music/module_file.h"
 #include "music/player_settings.h"
 #include "music/sound_prompt.h"
@@ -80,7 +81,7 @@ void ShutDown() {
     RemoveQuitHook();
     FadeOut();
     SetVideoMode(kTextMode);
-    // The end screen is written here, with the music still playing.
+    ShowEndScreen();  // with the music still playing
     pc::PlayerStop();
 }
 

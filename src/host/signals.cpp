@@ -21,6 +21,7 @@ constexpr long kWakeInterval_ns = 250'000'000;  // only how soon the watch notic
 void SignalWatch::BlockStopSignals() {
     const sigset_t set = StopSignals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
 }
 
 SignalWatch::SignalWatch(pc::Machine& machine) : machine_(machine) {

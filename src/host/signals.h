@@ -13,7 +13,9 @@ namespace host {
 class SignalWatch {
 public:
     // Blocks SIGINT, SIGTERM and SIGHUP in the calling thread and every thread it starts
-    // after this; call it before any other thread exists.
+    // after this; call it before any other thread exists. SIGPIPE is ignored: when the
+    // reader of standard output goes away the write fails, and the run time reports it,
+    // instead of the signal killing the program before the terminal is put back.
     static void BlockStopSignals();
 
     explicit SignalWatch(pc::Machine& machine);

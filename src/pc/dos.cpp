@@ -13,28 +13,38 @@ namespace pc {
 
 std::uint16_t DosErrorFromErrno(int error, HostOperation operation) {
     switch (error) {
-        case ENOENT: return dos_error::kFileNotFound;
-        case ENOTDIR: return dos_error::kPathNotFound;
+        case ENOENT:
+            // Creating a file fails this way only when a directory on its path is missing.
+            return operation == HostOperation::Create ? dos_error::kPathNotFound
+                                                      : dos_error::kFileNotFound;
+        case ENOTDIR:
+        case ENAMETOOLONG: return dos_error::kPathNotFound;
         case EMFILE:
         case ENFILE: return dos_error::kTooManyOpenFiles;
         case EACCES:
         case EPERM:
         case EISDIR:
         case ELOOP:
-        case ETXTBSY: return dos_error::kAccessDenied;
+        case ETXTBSY:
+        case EBUSY: return dos_error::kAccessDenied;
         case EBADF: return dos_error::kInvalidHandle;
         case ENOMEM: return dos_error::kNotEnoughMemory;
         case EROFS: return dos_error::kWriteProtected;
         case ENXIO:
-        case ENODEV: return dos_error::kDriveNotReady;
+        case ENODEV:
+            // Opening a device or a pipe nobody reads, planted under the file's name.
+            return operation == HostOperation::Create ? dos_error::kAccessDenied
+                                                      : dos_error::kDriveNotReady;
         case EPIPE:
+        case ECONNRESET:
         case EIO: return dos_error::kDeviceWriteFault;
         case ENOSPC:
         case EDQUOT:
         case EFBIG: return dos_error::kDiskWriteError;
         default:
-            return operation == HostOperation::Write ? dos_error::kDiskWriteError
-                                                     : dos_error::kAccessDenied;
+            return operation == HostOperation::Write || operation == HostOperation::Close
+                       ? dos_error::kDiskWriteError
+                       : dos_error::kAccessDenied;
     }
 }
 
@@ -86,7 +96,7 @@ int Dos::CreateFile(std::string_view dos_name) {
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
                           0644);
     if (fd < 0) {
-        Fail(DosErrorFromErrno(errno, HostOperation::Open));
+        Fail(DosErrorFromErrno(errno, HostOperation::Create));
         return kNoHandle;
     }
     struct stat status {};

@@ -45,8 +45,10 @@ constexpr std::uint16_t kDriveNotReady = 152;
 constexpr std::uint16_t kDeviceWriteFault = 160;
 }  // namespace dos_error
 
-enum class HostOperation { Open, Write, Close, Delete };
-// The DOS error number the run time would report for a host errno.
+enum class HostOperation { Create, Write, Close, Delete };
+// The DOS error number the run time would report for a host errno (the table is in
+// README.md). Critical errors (write-protected, not ready, write fault) come back as 150 plus
+// the device error code, as DOS gives them when interrupt 24h fails the call.
 std::uint16_t DosErrorFromErrno(int error, HostOperation operation);
 
 // A file name of the PC (code page 437 bytes) as the host's UTF-8 name.
