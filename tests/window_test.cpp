@@ -49,17 +49,34 @@ TEST(RealWindow, ShowsTheTitleScreenAndAKeyEndsTheIntro) {
     // velox in the background; its standard input answers the prompt with "n".
     const pid_t pid = ::fork();
     if (pid == 0) {
-        const std::string command = "cd '" + dir.path().string() + "' && echo n | " + env +
-                                    " exec '" VELOX_BINARY "' --scale 2 > out.txt 2> err.txt";
+        const std::string command = "cd '" + dir.path().string() + "' && echo n > in.txt && " + env +
+                                    " exec '" VELOX_BINARY "' --scale 2 < in.txt > out.txt 2> err.txt";
         ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
+    // Whatever way the test ends, velox does not outlive it.
+    struct Reaper {
+        pid_t pid;
+        bool reaped = false;
+        ~Reaper() {
+            if (!reaped) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+    } reaper{pid};
     const std::string xdotool = env + " xdotool ";
     std::string window;
+    int status = 0;
+    bool ended_early = false;
     ASSERT_TRUE(WaitFor([&] {
+        if (::waitpid(pid, &status, WNOHANG) == pid) return reaper.reaped = ended_early = true;
         window = Capture(xdotool + "search --onlyvisible --classname '^velox$' 2>/dev/null");
         return !window.empty();
-    }, std::chrono::seconds(60))) << "no window appeared";
+    }, std::chrono::seconds(60))) << "no window appeared; the display holds:\n"
+                                  << Capture(env + " xwininfo -root -tree 2>&1");
+    ASSERT_FALSE(ended_early) << "velox ended before its window appeared: "
+                              << ReadFile(dir.path() / "err.txt");
     window = window.substr(0, window.find('\n'));
 
     // Let the first frames arrive, then look at the screen as a person would.
@@ -77,13 +94,9 @@ TEST(RealWindow, ShowsTheTitleScreenAndAKeyEndsTheIntro) {
 
     // One key in the window ends the intro; the end screen follows and the program exits.
     ASSERT_EQ(std::system((xdotool + "key --window " + window + " space").c_str()), 0);
-    int status = 0;
     const bool exited = WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; },
                                 std::chrono::seconds(40));
-    if (!exited) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-    }
+    reaper.reaped = exited;
     ASSERT_TRUE(exited) << "velox did not end after the key";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << ReadFile(dir.path() / "err.txt");

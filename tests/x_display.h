@@ -6,32 +6,47 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 class XvfbDisplay {
 public:
     XvfbDisplay() {
-        if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) return;
-        int fds[2];
-        if (::pipe(fds) != 0) return;
+        if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdpyinfo >/dev/null 2>&1") != 0) return;
+        // A display number of our own: one that no lock file claims, away from the low
+        // numbers desktops and other test runs take.
+        int number = 300 + int(::getpid() % 4000);
+        while (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock") ||
+               std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) {
+            ++number;
+        }
+        const std::string name = ":" + std::to_string(number);
         pid_ = ::fork();
         if (pid_ == 0) {
-            ::close(fds[0]);
             const int devnull = ::open("/dev/null", O_RDWR);
             ::dup2(devnull, STDIN_FILENO);
             ::dup2(devnull, STDOUT_FILENO);
             ::dup2(devnull, STDERR_FILENO);
-            const std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                     "-nolisten", "tcp", static_cast<char*>(nullptr));
+            ::execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+                     "tcp", static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        ::close(fds[1]);
-        char buffer[16] = {};
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer - 1);
-        ::close(fds[0]);
-        if (n > 0) name_ = ":" + std::string(buffer, std::size_t(n - (buffer[n - 1] == '\n')));
+        // Ready once a client can talk to it.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (std::system(("xdpyinfo -display " + name + " >/dev/null 2>&1").c_str()) == 0) {
+                name_ = name;
+                return;
+            }
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     }
     ~XvfbDisplay() {
         if (pid_ > 0) {

@@ -1,6 +1,8 @@
 #include "host/window.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -32,6 +34,9 @@ bool GraphicsProcessorPresent() {
     return false;
 }
 
+// Set once the display has been found and the video subsystem is up.
+bool video_connected = false;
+
 int DefaultScale() {
     SDL_DisplayMode desktop{};
     if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) return kDefaultScale;
@@ -54,22 +59,33 @@ std::optional<std::string> Window::ProbeDisplay() {
     }
     // SDL falls back to drivers that show nothing; those count only when asked for by name.
     const std::string driver = SDL_GetCurrentVideoDriver();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if ((driver == "offscreen" || driver == "dummy") && !(asked_for_driver && driver == requested)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return "no X11 or Wayland display";
     }
+    // The connection stays open for the window: opening it a second time could land on a
+    // fallback driver if the display is slow to answer, and show nothing.
+    video_connected = true;
     return std::nullopt;
 }
 
 Window::Window(const WindowSettings& settings, pc::Machine& machine) : machine_(machine) {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
-    SDL_InitSubSystem(SDL_INIT_VIDEO);
+    if (!video_connected && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "velox: cannot open a window: %s\n", SDL_GetError());
+        std::exit(1);
+    }
+    video_connected = true;
     user_event_ = SDL_RegisterEvents(1);
     const int scale = settings.scale > 0 ? settings.scale : DefaultScale();
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("VELOX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                kAspectWidth * scale, kAspectHeight * scale, flags);
+    if (!window_) {
+        std::fprintf(stderr, "velox: cannot open a window: %s\n", SDL_GetError());
+        std::exit(1);
+    }
     if (GraphicsProcessorPresent()) {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     }
@@ -110,6 +126,7 @@ Window::~Window() {
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    video_connected = false;
 }
 
 void Window::Nudge() {
