@@ -18,7 +18,9 @@ constexpr int kAspectWidth = 320;   // 320 x 200 is shown at the shape of 320 x 
 constexpr int kAspectHeight = 240;
 constexpr int kDefaultScale = 3;
 constexpr double kDesktopShare = 0.85;  // the default window leaves room around it
-constexpr Uint32 kEventWait_ms = 100;  // the program's end nudges the loop at once
+constexpr Uint32 kEventWait_ms = 100;
+constexpr int kDisplayAttempts = 5;
+constexpr Uint32 kDisplayRetry_ms = 200;  // the program's end nudges the loop at once
 constexpr std::uint8_t kCloseKey = 0x01;  // closing the window presses Escape
 
 enum UserCode { kFrameReady = 1, kModeChanged = 2, kNudge = 3 };
@@ -53,9 +55,18 @@ std::optional<std::string> Window::ProbeDisplay() {
     if (!asked_for_driver && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
         return "neither DISPLAY nor WAYLAND_DISPLAY is set";
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::string reason = SDL_GetError();
-        return reason.empty() ? "no video device" : reason;
+    // With only an X display named, ask for X11 alone, so that a failure says why.
+    if (!asked_for_driver && SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    }
+    // A display server that has only just started may turn the first connection away.
+    int attempts_left = kDisplayAttempts;
+    while (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (--attempts_left == 0) {
+            std::string reason = SDL_GetError();
+            return reason.empty() ? "no video device" : reason;
+        }
+        SDL_Delay(kDisplayRetry_ms);
     }
     // SDL falls back to drivers that show nothing; those count only when asked for by name.
     const std::string driver = SDL_GetCurrentVideoDriver();
