@@ -119,3 +119,23 @@ TEST_F(ScreenPrimitives, ModeThirteenClearsVideoMemory) {
     EXPECT_TRUE(std::all_of(pc::VideoRam().begin(), pc::VideoRam().end(), [](std::uint8_t v) { return v == 0; }));
     EXPECT_EQ(tm.machine.vga().Mode(), kGraphicsMode);
 }
+
+TEST_F(ScreenPrimitives, RetracesTheHostMadeUsMissAreDeliveredLateNotLost) {
+    auto waits_at_once = [&] {
+        const pc::Nanoseconds before = std::max(tm.clock.Now(), tm.machine.BusTime());
+        WaitRetrace();
+        return tm.machine.BusTime() - before < pc::Vga::FrameStart(1) / 2;
+    };
+    WaitRetrace();
+    const std::int64_t seen = pc::Vga::FrameAt(tm.machine.BusTime());
+    // The thread comes back a frame and a half late: the retrace it slept through still counts.
+    tm.clock.Reach(pc::Vga::FrameStart(seen + 2) + 2'000'000);
+    EXPECT_TRUE(waits_at_once());   // frame seen + 1, late
+    EXPECT_TRUE(waits_at_once());   // frame seen + 2, late
+    EXPECT_FALSE(waits_at_once());  // caught up: wait for frame seen + 3
+    // After a long stall only the last few retraces are made up for.
+    tm.clock.Reach(pc::Vga::FrameStart(seen + 40) + 2'000'000);
+    int at_once = 0;
+    while (waits_at_once()) ++at_once;
+    EXPECT_EQ(at_once, pc::Vga::kLateRetracesKept);
+}

@@ -10,6 +10,8 @@
 
 #include "current_directory.h"
 #include "driver/intro.h"
+#include "driver/random.h"
+#include "effects/scroll_text.h"
 #include "effects/floor_grid.h"
 #include "effects/scroller.h"
 #include "pc/services.h"
@@ -73,6 +75,10 @@ public:
 TEST(Soak, AMillionPassesKeepEveryInvariantAndEndNormally) {
     ScratchDir dir;
     CurrentDirectory in_dir(dir.path());
+    // The run time clears every variable before a program starts; other tests in this
+    // process have used them.
+    randomState = 0;
+    scrollText.fill(0);
     TestMachine tm;
     Watch watch(tm.machine);
     tm.machine.AttachProbe(&watch);

@@ -31,10 +31,20 @@ void Vga::SetMode(std::uint8_t mode) {
     memory_.fill(0);
     dac_.LoadDefaultPalette();
     last_scanned_frame_ = -1;
+    last_seen_frame_ = -1;
     if (display_) display_->ModeSet(mode);
 }
 
 std::uint8_t Vga::ReadInputStatus1(Clock& clock, Nanoseconds& now) {
+    // A retrace that came and went while the host kept this thread waiting (a late timer, a
+    // busy scheduler) is delivered now rather than lost, so the program keeps the display's
+    // pace; after a longer stall the display starts afresh.
+    const std::int64_t frame = FrameAt(now);
+    if (last_seen_frame_ >= 0 && frame > last_seen_frame_ && !InRetrace(now)) {
+        last_seen_frame_ = std::max(last_seen_frame_ + 1, frame - kLateRetracesKept + 1);
+        ScanOut(last_seen_frame_);
+        return kInputStatusVerticalRetrace | kInputStatusDisplayDisabled;
+    }
     if (!InRetrace(now)) {
         const Nanoseconds next = FrameStart(FrameAt(now) + 1);
         if (!clock.WaitUntil(next)) {
@@ -47,7 +57,8 @@ std::uint8_t Vga::ReadInputStatus1(Clock& clock, Nanoseconds& now) {
             now = InRetrace(woke) && woke >= next ? woke : next;
         }
     }
-    ScanOut(FrameAt(now));
+    last_seen_frame_ = FrameAt(now);
+    ScanOut(last_seen_frame_);
     return kInputStatusVerticalRetrace | kInputStatusDisplayDisabled;
 }
 

@@ -71,6 +71,8 @@ public:
     static Nanoseconds FrameStart(std::int64_t frame);
     static std::int64_t FrameAt(Nanoseconds moment);
     static bool InRetrace(Nanoseconds moment);
+    // How many retraces a late host thread may still catch up on.
+    static constexpr std::int64_t kLateRetracesKept = 4;
     static constexpr Nanoseconds kRetraceDuration_ns =
         kRetraceLines * kDotsPerLine * kNanosecondsPerSecond / kDotClock_Hz;
 
@@ -85,6 +87,7 @@ private:
     std::uint8_t mode_ = kModeText80x25;
     Display* display_ = nullptr;
     std::int64_t last_scanned_frame_ = -1;
+    std::int64_t last_seen_frame_ = -1;  // the last frame whose retrace a read reported
     std::int64_t scanned_frames_ = 0;
 };
 
