@@ -72,7 +72,7 @@ public:
     static std::int64_t FrameAt(Nanoseconds moment);
     static bool InRetrace(Nanoseconds moment);
     // How many retraces a late host thread may still catch up on.
-    static constexpr std::int64_t kLateRetracesKept = 4;
+    static constexpr std::int64_t kLateRetracesKept = 8;
     static constexpr Nanoseconds kRetraceDuration_ns =
         kRetraceLines * kDotsPerLine * kNanosecondsPerSecond / kDotClock_Hz;
 
