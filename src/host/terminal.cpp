@@ -38,19 +38,6 @@ bool PassesThrough(std::uint8_t byte) {
            byte == 0x07;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
 }  // namespace
 
 Terminal::Terminal() {
@@ -89,7 +76,7 @@ std::string Terminal::ToUtf8(std::span<const std::uint8_t> bytes) {
         if (PassesThrough(byte) || (byte >= 0x20 && byte < 0x7F)) {
             out += char(byte);
         } else {
-            AppendUtf8(out, pc::kCodePage437[byte]);
+            pc::AppendUtf8(out, pc::kCodePage437[byte]);
         }
     }
     return out;

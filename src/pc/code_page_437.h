@@ -3,6 +3,7 @@
 // Bytes 00h..1Fh and 7Fh are the glyphs the display adapter draws for them.
 
 #include <array>
+#include <string>
 
 namespace pc {
 
@@ -31,5 +32,19 @@ inline constexpr std::array<char32_t, 256> kCodePage437 = {
     0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1,
     0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F,
     0x00B2, 0x25A0, 0x00A0};
+
+// Appends one character of the code page (all lie below U+10000) in UTF-8.
+inline void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
 
 }  // namespace pc

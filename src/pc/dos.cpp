@@ -51,17 +51,7 @@ std::uint16_t DosErrorFromErrno(int error, HostOperation operation) {
 std::string HostFileName(std::string_view dos_name) {
     std::string name;
     for (unsigned char byte : dos_name) {
-        const char32_t c = byte < 0x80 ? char32_t(byte) : kCodePage437[byte];
-        if (c < 0x80) {
-            name += char(c);
-        } else if (c < 0x800) {
-            name += char(0xC0 | (c >> 6));
-            name += char(0x80 | (c & 0x3F));
-        } else {
-            name += char(0xE0 | (c >> 12));
-            name += char(0x80 | ((c >> 6) & 0x3F));
-            name += char(0x80 | (c & 0x3F));
-        }
+        AppendUtf8(name, byte < 0x80 ? char32_t(byte) : kCodePage437[byte]);
     }
     return name;
 }
