@@ -31,6 +31,7 @@ class LoopTimer final : public pc::Probe {
 public:
     explicit LoopTimer(int passes) { pass_ends_.reserve(std::size_t(passes) + 1); }
     void At(pc::ProbePoint point, int) override {
+        if (point == pc::ProbePoint::KeyTaken) answer_taken_ = Clock::now();
         if (point == pc::ProbePoint::FrameLoopStart) loop_start_ = Clock::now();
         if (point == pc::ProbePoint::PassEnd) {
             pass_ends_.push_back(Clock::now());
@@ -38,6 +39,7 @@ public:
             cpu_at_last_ = CpuSeconds();
         }
     }
+    Clock::time_point answer_taken_;
     Clock::time_point loop_start_;
     std::vector<Clock::time_point> pass_ends_;
     double cpu_at_first_ = 0;
@@ -77,8 +79,9 @@ int main(int argc, char** argv) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("mode                     %s\n", options.headless ? "headless" : "window");
-    std::printf("start-up to loop start   %.1f ms\n",
-                std::chrono::duration<double, std::milli>(timer.loop_start_ - started).count());
+    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    std::printf("process start to answer  %.1f ms\n", ms(timer.answer_taken_ - started));
+    std::printf("answer to first frame    %.1f ms\n", ms(timer.pass_ends_.front() - timer.answer_taken_));
     std::printf("passes                   %zu in %.3f s\n", ends.size(), loop_s);
     std::printf("passes per second        %.3f\n", passes_per_s);
     std::printf("pass interval            %.4f ms mean, %.4f ms std dev, %.3f ms max\n", mean,

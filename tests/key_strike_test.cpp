@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/services.h"
@@ -55,6 +58,26 @@ TEST_F(KeyStrikeTest, ASecondStrikeReleasesTheFirstKeyBeforeItGoesDown) {
     EXPECT_EQ(pc::BiosWaitKey() >> 8, kKeyN);
     EXPECT_EQ(pc::PortIn(pc::kPortKeyboardData), kKeyN);
     EXPECT_EQ(pc::PortIn(pc::kPortKeyboardData), kKeyN | pc::kBreakBit);
+}
+
+// A host answering the program's key waits sleeps until one begins, and answers each once.
+TEST_F(KeyStrikeTest, AKeyWaitIsAnnouncedOnceToWhoeverAnswersIt) {
+    using std::chrono::milliseconds;
+    EXPECT_EQ(machine_.AwaitKeyWait(0, milliseconds(1)), 0u) << "the program waits for nothing yet";
+    auto program = std::async(std::launch::async, [] {
+        const auto first = pc::BiosWaitKey();
+        return std::pair{first, pc::BiosWaitKey()};
+    });
+    const std::uint64_t first_wait = machine_.AwaitKeyWait(0, milliseconds(10'000));
+    ASSERT_NE(first_wait, 0u);
+    machine_.StrikeKey(kKeyY);
+    const std::uint64_t second_wait = machine_.AwaitKeyWait(first_wait, milliseconds(10'000));
+    ASSERT_GT(second_wait, first_wait) << "the wait already answered is not announced again";
+    machine_.StrikeKey(0x31);
+    const auto [first, second] = program.get();
+    EXPECT_EQ(first >> 8, kKeyY);
+    EXPECT_EQ(second >> 8, 0x31);
+    EXPECT_EQ(machine_.AwaitKeyWait(second_wait, milliseconds(1)), 0u) << "no wait left";
 }
 
 }  // namespace

@@ -152,6 +152,7 @@ int RunVelox(const host::Options& options, pc::Probe* observer) {
         clock = std::make_unique<pc::RealClock>();
     }
     pc::Machine machine(*clock, terminal);
+    machine.player().WarmUp();
     SoundOutput sound;
     if (const std::string error = sound.Open(options, machine, *clock); !error.empty()) {
         std::fputs(error.c_str(), stderr);

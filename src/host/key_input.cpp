@@ -12,7 +12,7 @@ namespace host {
 namespace {
 
 constexpr int kPollInterval_ms = 20;
-constexpr int kIdlePoll_ms = 50;  // how soon a key wait of the program is noticed
+constexpr int kIdlePoll_ms = 50;  // only how soon the thread notices its end
 constexpr std::uint8_t kSpaceKey = 0x39;
 constexpr std::uint8_t kEnterKey = 0x1C;
 constexpr std::uint8_t kNKey = 0x31;
@@ -92,11 +92,11 @@ void KeyInput::ReadTerminal() {
 
 void KeyInput::AnswerKeyWaits() {
     bool at_end = false;
+    std::uint64_t answered = 0;  // each key wait of the program gets one key
     while (!stop_.load()) {
-        if (!machine_.WaitingForKey() || machine_.keyboard().HasPending()) {
-            ::usleep(kIdlePoll_ms * 1000);
-            continue;
-        }
+        const std::uint64_t wait =
+            machine_.AwaitKeyWait(answered, std::chrono::milliseconds(kIdlePoll_ms));
+        if (wait == 0) continue;
         std::uint8_t code = kNKey;
         if (!at_end) {
             if (!Readable(kPollInterval_ms)) continue;
@@ -107,6 +107,7 @@ void KeyInput::AnswerKeyWaits() {
                 at_end = true;
             }
         }
+        answered = wait;
         // Released as soon as the program has read which key it was; a program that never
         // looks gets the release after a while.
         machine_.StrikeKey(code);

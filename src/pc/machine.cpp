@@ -125,15 +125,36 @@ void Machine::WaitForInput() {
 
 std::uint16_t Machine::BiosWaitKey() {
     struct WaitingFlag {
-        std::atomic<bool>& flag;
-        explicit WaitingFlag(std::atomic<bool>& f) : flag(f) { flag.store(true); }
-        ~WaitingFlag() { flag.store(false); }
-    } waiting(waiting_for_key_);
+        Machine& machine;
+        explicit WaitingFlag(Machine& m) : machine(m) {
+            {
+                std::lock_guard lock(machine.input_mutex_);
+                ++machine.key_waits_;
+                machine.waiting_for_key_.store(true);
+            }
+            machine.key_wait_began_.notify_all();
+        }
+        ~WaitingFlag() {
+            std::lock_guard lock(machine.input_mutex_);
+            machine.waiting_for_key_.store(false);
+        }
+    } waiting(*this);
     for (;;) {
         Contact();
-        if (!keyboard_.BufferEmpty()) return keyboard_.BufferTake();
+        if (!keyboard_.BufferEmpty()) {
+            Announce(ProbePoint::KeyTaken, 0);
+            return keyboard_.BufferTake();
+        }
         WaitForInput();
     }
+}
+
+std::uint64_t Machine::AwaitKeyWait(std::uint64_t after, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(input_mutex_);
+    const bool began = key_wait_began_.wait_for(lock, timeout, [&] {
+        return waiting_for_key_.load() && key_waits_ > after && !keyboard_.HasPending();
+    });
+    return began ? key_waits_ : 0;
 }
 
 std::uint32_t Machine::BiosTickCount() {

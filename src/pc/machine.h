@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -84,6 +85,10 @@ public:
     std::uint16_t BiosWaitKey();
     // Any thread: true while the program waits in int 16h for a key.
     bool WaitingForKey() const { return waiting_for_key_.load(); }
+    // Any thread: waits up to `timeout` for a key wait of the program later than wait
+    // number `after` with no key on its way, and returns its number (counted from 1), or 0
+    // if none began. Lets a host that answers key waits sleep until there is one to answer.
+    std::uint64_t AwaitKeyWait(std::uint64_t after, std::chrono::milliseconds timeout);
     // The BIOS tick count at 0040:006Ch.
     std::uint32_t BiosTickCount();
     Nanoseconds BusTime() const { return bus_time_; }
@@ -108,11 +113,13 @@ private:
     std::atomic<bool> break_requested_{false};
     std::atomic<int> break_exit_code_{255};
     std::atomic<bool> waiting_for_key_{false};
+    std::uint64_t key_waits_ = 0;  // guarded by input_mutex_
     Probe* probe_ = nullptr;
     std::vector<PortAccess>* bus_log_ = nullptr;
 
     std::mutex input_mutex_;
     std::condition_variable input_arrived_;
+    std::condition_variable key_wait_began_;
 };
 
 }  // namespace pc

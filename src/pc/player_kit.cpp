@@ -78,7 +78,9 @@ public:
     Playback(const std::vector<std::uint8_t>& bytes, bool speaker, int mixing_rate_hz,
              int output_rate_hz, bool repeat)
         : module_(bytes.data(), bytes.size(), log_,
-                  {{"play.at_end", repeat ? "continue" : "stop"}}),
+                  // The song is only ever played from its start, never sought in, so the
+                  // player can skip timing every sub-song at load (tens of milliseconds).
+                  {{"play.at_end", repeat ? "continue" : "stop"}, {"load.skip_subsongs_init", "1"}}),
           mixing_rate_hz_(mixing_rate_hz) {
         module_.set_repeat_count(repeat ? -1 : 0);
         // The speaker gets the kit's samples as they are; the card's mixer interpolates.
@@ -137,6 +139,22 @@ PlayerKit::PlayerKit() {
 
 PlayerKit::~PlayerKit() {
     Stop();
+    if (warm_up_.joinable()) warm_up_.join();
+}
+
+void PlayerKit::WarmUp() {
+    if (warm_up_.joinable()) return;
+    warm_up_ = std::thread([] {
+        // The smallest song the player takes: a header naming one empty pattern.
+        std::vector<std::uint8_t> song(mod_layout::kPatterns + mod_layout::kPatternBytes, 0);
+        song[mod_layout::kSongLength] = 1;
+        std::copy_n("M.K.", 4, song.begin() + mod_layout::kSignature);
+        try {
+            openmpt::module warm(song.data(), song.size());
+        } catch (const std::exception&) {
+            // Only time is lost: the first real song builds the tables itself.
+        }
+    });
 }
 
 void PlayerKit::ConnectOutput(int rate_hz) {
@@ -238,6 +256,8 @@ std::int16_t PlayerKit::Start(std::int16_t device, std::uint16_t mixing_rate_hz,
 
     const int rate_hz = std::clamp<int>(mixing_rate_hz, kMinMixingRate_hz, kMaxMixingRate_hz);
     const bool speaker = output_device != kDeviceSoundBlaster;
+    // The player's tables are built once; never from two threads at a time.
+    if (warm_up_.joinable()) warm_up_.join();
     std::unique_ptr<Playback> playback;
     try {
         playback = std::make_unique<Playback>(bytes, speaker, rate_hz, output_rate_hz_, repeat);

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <span>
 #include <string_view>
+#include <thread>
 
 namespace pc {
 
@@ -87,6 +88,10 @@ public:
     // Host, before the program runs: the sound output the kit plays through is there, at
     // `rate_hz`. Without it the kit finds no Sound Blaster.
     void ConnectOutput(int rate_hz);
+    // Host, before the program runs: the mixer builds its interpolation tables the first
+    // time a song loads (some 15 ms); this builds them on a thread of their own while the
+    // program starts and asks its question, so the music starts at once.
+    void WarmUp();
     // DOS's free memory for the kit's blocks; a test lowers it to see the kit refused.
     void SetDosFreeMemory(std::size_t bytes) { dos_free_memory_ = bytes; }
 
@@ -121,6 +126,7 @@ private:
     bool playing_ = false;
     int playing_device_ = kDevicePcSpeaker;
 
+    std::thread warm_up_;
     std::mutex playback_mutex_;  // held by Render while it mixes, by Start/Stop to swap
     std::unique_ptr<Playback> playback_;
 };

@@ -10,6 +10,7 @@ enum class ProbePoint {
     PassStart,       // pass n of the frame loop begins
     PassEnd,         // pass n of the frame loop is complete
     FadePassEnd,     // pass n of the fade to black is complete
+    KeyTaken,        // a key wait of the program (int 16h) has taken its key
 };
 
 class Probe {
