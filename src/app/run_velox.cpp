@@ -4,6 +4,7 @@
 #include "app/run_velox.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -179,7 +180,12 @@ int RunVelox(const host::Options& options, pc::Probe* observer) {
     if (observer) probes.Add(observer);
     machine.AttachProbe(&probes);
 
-    host::SignalWatch signals(machine);
+    host::SignalWatch signals(machine, [&terminal](int exit_code) {
+        // The program is stuck outside the machine (a write nobody takes): no unwinding
+        // can reach it, so end here. The music and the window end with the process.
+        terminal.RestoreInputMode();
+        std::_Exit(exit_code);
+    });
     host::KeyInput keys(machine, terminal.InputIsTerminal());
 
     if (options.headless) return RunProgram(machine);

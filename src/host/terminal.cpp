@@ -66,6 +66,10 @@ Terminal::~Terminal() {
         static constexpr char kNormal[] = "\x1b[0m\x1b[?25h";
         WriteAll(STDOUT_FILENO, kNormal, sizeof kNormal - 1);
     }
+    RestoreInputMode();
+}
+
+void Terminal::RestoreInputMode() const {
     if (saved_input_mode_) ::tcsetattr(STDIN_FILENO, TCSANOW, &*saved_input_mode_);
 }
 

@@ -30,6 +30,9 @@ public:
     void ClearScreen();
 
     bool InputIsTerminal() const { return saved_input_mode_.has_value(); }
+    // Any thread: puts the keyboard's mode back at once, for an end that cannot wait for
+    // this object's destructor (nothing is written: the output may be what is stuck).
+    void RestoreInputMode() const;
 
     // Code page 437 bytes as UTF-8 for a terminal; controls that a terminal acts on (escape,
     // carriage return, line feed, backspace, tab, bell) pass through as they are.
