@@ -140,6 +140,22 @@ TEST(EndScreenRun, RedirectedToAFileTheOutputIsThePromptThenTheScriptsBytes) {
     EXPECT_TRUE(fs::is_empty(dir.path())) << "the run left a file behind";
 }
 
+// Closed, or at its end, standard input answers the question "no" and the run goes on as
+// with the answer typed.
+TEST(EndScreenRun, WithStandardInputClosedTheQuestionIsAnsweredNoAndTheRunEndsNormally) {
+    ScratchDir dir;
+    const fs::path out = dir.path() / ".stdout", err = dir.path() / ".stderr";
+    const std::string command = "cd '" + dir.path().string() + "' && '" VELOX_BINARY "' --headless " +
+                                kQuickRun + " <&- > .stdout 2> .stderr";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(err);
+    EXPECT_EQ(ReadFile(err), "");
+    EXPECT_TRUE(ReadFile(out) == kPrompt + EndScreenBytes()) << "the output differs";
+    fs::remove(out);
+    fs::remove(err);
+    EXPECT_TRUE(fs::is_empty(dir.path())) << "the run left a file behind";
+}
+
 TEST(EndScreenRun, AFailingStandardOutputEndsTheProgramWithTheRunTimeErrorReport) {
     struct Case {
         const char* what;
