@@ -1,6 +1,7 @@
 #include "pc/player_kit.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -154,6 +155,8 @@ void PlayerKit::WarmUp() {
         } catch (const std::exception&) {
             // Only time is lost: the first real song builds the tables itself.
         }
+        // The song's memory came from this thread's own pool, which nothing else uses.
+        ::malloc_trim(0);
     });
 }
 
