@@ -27,23 +27,45 @@ double CpuSeconds() {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Keeps running figures rather than every time stamp, so that its own memory does not
+// count in the peak it reports.
 class LoopTimer final : public pc::Probe {
 public:
-    explicit LoopTimer(int passes) { pass_ends_.reserve(std::size_t(passes) + 1); }
+    // `track_cpu`: read the CPU time at every pass (a system call; headless it would slow
+    // the loop it measures).
+    explicit LoopTimer(bool track_cpu) : track_cpu_(track_cpu) {}
     void At(pc::ProbePoint point, int) override {
         if (point == pc::ProbePoint::KeyTaken) answer_taken_ = Clock::now();
-        if (point == pc::ProbePoint::FrameLoopStart) loop_start_ = Clock::now();
-        if (point == pc::ProbePoint::PassEnd) {
-            pass_ends_.push_back(Clock::now());
-            if (pass_ends_.size() == 1) cpu_at_first_ = CpuSeconds();
-            cpu_at_last_ = CpuSeconds();
+        if (point != pc::ProbePoint::PassEnd) return;
+        const Clock::time_point now = Clock::now();
+        if (passes_ == 0) {
+            first_pass_end_ = now;
+            cpu_at_first_ = CpuSeconds();
+        } else {
+            // Welford's running mean and variance of the intervals.
+            const double interval_ms = std::chrono::duration<double, std::milli>(now - last_pass_end_).count();
+            const double count = double(passes_);
+            const double delta = interval_ms - mean_ms_;
+            mean_ms_ += delta / count;
+            m2_ += delta * (interval_ms - mean_ms_);
+            longest_ms_ = std::max(longest_ms_, interval_ms);
         }
+        last_pass_end_ = now;
+        if (track_cpu_) cpu_at_last_ = CpuSeconds();
+        ++passes_;
     }
+    double DeviationMs() const { return passes_ > 1 ? std::sqrt(m2_ / double(passes_ - 1)) : 0.0; }
+
     Clock::time_point answer_taken_;
-    Clock::time_point loop_start_;
-    std::vector<Clock::time_point> pass_ends_;
+    Clock::time_point first_pass_end_;
+    Clock::time_point last_pass_end_;
+    std::size_t passes_ = 0;
+    double mean_ms_ = 0;
+    double m2_ = 0;
+    double longest_ms_ = 0;
     double cpu_at_first_ = 0;
     double cpu_at_last_ = 0;
+    bool track_cpu_;
 };
 
 }  // namespace
@@ -57,37 +79,28 @@ int main(int argc, char** argv) {
     }
     options.quit_after_pass = passes;
     const auto started = Clock::now();
-    LoopTimer timer(passes);
+    LoopTimer timer(!options.headless);
     const int exit_code = RunVelox(options, &timer);
-    if (exit_code != 0 || timer.pass_ends_.size() < 3) {
-        std::fprintf(stderr, "velox ended with %d after %zu passes\n", exit_code, timer.pass_ends_.size());
+    if (exit_code != 0 || timer.passes_ < 3) {
+        std::fprintf(stderr, "velox ended with %d after %zu passes\n", exit_code, timer.passes_);
         return 1;
     }
-    const auto& ends = timer.pass_ends_;
-    std::vector<double> intervals_ms;
-    for (std::size_t i = 1; i < ends.size(); ++i) {
-        intervals_ms.push_back(std::chrono::duration<double, std::milli>(ends[i] - ends[i - 1]).count());
-    }
-    double mean = 0;
-    for (double v : intervals_ms) mean += v;
-    mean /= double(intervals_ms.size());
-    double variance = 0;
-    for (double v : intervals_ms) variance += (v - mean) * (v - mean);
-    const double deviation_ms = std::sqrt(variance / double(intervals_ms.size()));
-    const double loop_s = std::chrono::duration<double>(ends.back() - ends.front()).count();
-    const double passes_per_s = double(ends.size() - 1) / loop_s;
+    const double loop_s = std::chrono::duration<double>(timer.last_pass_end_ - timer.first_pass_end_).count();
+    const double passes_per_s = double(timer.passes_ - 1) / loop_s;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("mode                     %s\n", options.headless ? "headless" : "window");
     const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    std::printf("mode                     %s\n", options.headless ? "headless" : "window");
     std::printf("process start to answer  %.1f ms\n", ms(timer.answer_taken_ - started));
-    std::printf("answer to first frame    %.1f ms\n", ms(timer.pass_ends_.front() - timer.answer_taken_));
-    std::printf("passes                   %zu in %.3f s\n", ends.size(), loop_s);
-    std::printf("passes per second        %.3f\n", passes_per_s);
-    std::printf("pass interval            %.4f ms mean, %.4f ms std dev, %.3f ms max\n", mean,
-                deviation_ms, *std::max_element(intervals_ms.begin(), intervals_ms.end()));
-    std::printf("CPU during the loop      %.2f %% of one core\n",
-                100.0 * (timer.cpu_at_last_ - timer.cpu_at_first_) / loop_s);
+    std::printf("answer to first frame    %.1f ms\n", ms(timer.first_pass_end_ - timer.answer_taken_));
+    std::printf("passes                   %zu in %.3f s\n", timer.passes_, loop_s);
+    std::printf("passes per second        %.3f (%.0f ns a pass)\n", passes_per_s, 1e9 / passes_per_s);
+    std::printf("pass interval            %.4f ms mean, %.4f ms std dev, %.3f ms max\n",
+                timer.mean_ms_, timer.DeviationMs(), timer.longest_ms_);
+    if (!options.headless) {
+        std::printf("CPU during the loop      %.2f %% of one core\n",
+                    100.0 * (timer.cpu_at_last_ - timer.cpu_at_first_) / loop_s);
+    }
     std::printf("peak resident memory     %.1f MB\n", usage.ru_maxrss / 1024.0);
     return 0;
 }
