@@ -10,7 +10,7 @@ cmake --build build -j2 --target velox_bench velox_intro_timing
 seconds=${VELOX_BENCH_SECONDS:-60}
 # The answer comes half a second after the question, as a quick user gives it: start-up is
 # timed from the answer, with whatever velox does while the question waits.
-answer() { sleep 0.5; echo n; }
+answer() { sleep 0.5; echo "$1"; }
 
 echo "== machine"
 echo "$(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
@@ -19,15 +19,15 @@ echo "== micro-benchmarks"
 ./build/bench/velox_bench --benchmark_filter='BuildFloorFrames|DrawFloor|FramePass|ScrollStep|MoveStars|SharpScale/960|MixOneSecond|ResampledSine'
 echo
 echo "== headless intro (200,000 passes)"
-answer | ./build/bench/velox_intro_timing --headless --passes 200000
+answer n | ./build/bench/velox_intro_timing --headless --passes 200000
 echo
-echo "== windowed intro under Xvfb, default size ($seconds s of frame loop)"
+echo "== windowed intro under Xvfb, default size, Sound Blaster music ($seconds s of frame loop)"
 display=:$((400 + RANDOM % 4000))
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true' EXIT
 for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
 xvfb_cpu_before=$(awk '{print $14 + $15}' "/proc/$xvfb/stat")
-answer | DISPLAY=$display SDL_AUDIODRIVER=dummy ./build/bench/velox_intro_timing --passes $((seconds * 70))
+answer y | DISPLAY=$display SDL_AUDIODRIVER=dummy ./build/bench/velox_intro_timing --passes $((seconds * 70))
 xvfb_cpu_after=$(awk '{print $14 + $15}' "/proc/$xvfb/stat")
 echo "Xvfb's own CPU over the run: $(( (xvfb_cpu_after - xvfb_cpu_before) * 1000 / $(getconf CLK_TCK) )) ms"
