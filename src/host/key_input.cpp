@@ -1,8 +1,10 @@
 #include "host/key_input.h"
 
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "pc/keyboard.h"
@@ -28,6 +30,14 @@ bool Readable(int timeout_ms) {
     return ::poll(&fd, 1, timeout_ms) > 0;
 }
 
+// Waits until standard input has a byte, `wake_fd` is signalled or `timeout_ms` passes
+// (-1: no limit). True when standard input is readable.
+bool ReadableOrWoken(int wake_fd, int timeout_ms) {
+    pollfd fds[] = {{STDIN_FILENO, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+    const int watched = wake_fd >= 0 ? 2 : 1;
+    return ::poll(fds, nfds_t(watched), timeout_ms) > 0 && (fds[0].revents & (POLLIN | POLLHUP)) != 0;
+}
+
 }  // namespace
 
 std::optional<std::uint8_t> ScanCodeForCharacter(char character) {
@@ -45,6 +55,7 @@ std::optional<std::uint8_t> ScanCodeForCharacter(char character) {
 }
 
 KeyInput::KeyInput(pc::Machine& machine, bool input_is_terminal) : machine_(machine) {
+    if (input_is_terminal) wake_fd_ = ::eventfd(0, EFD_CLOEXEC);
     thread_ = std::thread([this, input_is_terminal] {
         if (input_is_terminal) {
             ReadTerminal();
@@ -56,26 +67,39 @@ KeyInput::KeyInput(pc::Machine& machine, bool input_is_terminal) : machine_(mach
 
 KeyInput::~KeyInput() {
     stop_.store(true);
+    if (wake_fd_ >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(wake_fd_, &one, sizeof one);
+    }
     thread_.join();
+    if (wake_fd_ >= 0) ::close(wake_fd_);
 }
 
 void KeyInput::ReadTerminal() {
-    std::optional<std::uint8_t> held;
+    constexpr int kNoKey = -1;
+    int held = kNoKey;  // the make code of the key held down
     std::int64_t release_at = 0;
     while (!stop_.load()) {
-        if (Readable(kPollInterval_ms)) {
+        // Asleep until a key comes or a held key is due for release: a terminal gives no
+        // other news. Without an eventfd, look every so often for the end.
+        int timeout_ms = wake_fd_ >= 0 ? -1 : kPollInterval_ms;
+        if (held != kNoKey) {
+            const std::int64_t left_ns = std::max<std::int64_t>(release_at - SteadyNow_ns(), 0);
+            timeout_ms = int((left_ns + 999'999) / 1'000'000);
+        }
+        if (ReadableOrWoken(wake_fd_, timeout_ms) && !stop_.load()) {
             char byte = 0;
             if (::read(STDIN_FILENO, &byte, 1) != 1) {
-                // The terminal went away: nothing more to read.
-                while (!stop_.load()) ::usleep(kPollInterval_ms * 1000);
-                break;
+                // The terminal went away: nothing more will come.
+                if (held != kNoKey) machine_.SendKey(std::uint8_t(held) | pc::kBreakBit);
+                return;
             }
             const std::uint8_t code = ScanCodeForCharacter(byte).value_or(kSpaceKey);
-            if (held && *held != code) machine_.SendKey(*held | pc::kBreakBit);
+            if (held != kNoKey && held != code) machine_.SendKey(std::uint8_t(held) | pc::kBreakBit);
             if (machine_.WaitingForKey()) {
                 // A key the program waits for (the sound prompt) is struck: it comes up as
                 // soon as the program has read it, long before the intro counts keys.
-                held.reset();
+                held = kNoKey;
                 machine_.StrikeKey(code);
                 continue;
             }
@@ -83,9 +107,9 @@ void KeyInput::ReadTerminal() {
             machine_.SendKey(code);  // a press, or the typematic repeat of a held key
             release_at = SteadyNow_ns() + kReleaseAfter_ns;
         }
-        if (held && SteadyNow_ns() >= release_at) {
-            machine_.SendKey(*held | pc::kBreakBit);
-            held.reset();
+        if (held != kNoKey && SteadyNow_ns() >= release_at) {
+            machine_.SendKey(std::uint8_t(held) | pc::kBreakBit);
+            held = kNoKey;
         }
     }
 }

@@ -35,6 +35,7 @@ private:
 
     pc::Machine& machine_;
     std::atomic<bool> stop_{false};
+    int wake_fd_ = -1;  // an eventfd: the destructor ends the terminal reader's wait with it
     std::thread thread_;
 };
 
