@@ -1,11 +1,15 @@
-// The floor's start-up cost: the 256 palette frames and the one-time drawing.
+// The start-up's precomputation: the floor's 256 palette frames, its one-time drawing and
+// the scroller's bitmap, alone and together.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "effects/floor_grid.h"
 #include "effects/floor_renderer.h"
+#include "effects/scroll_text.h"
+#include "effects/scroller.h"
 #include "screen/video.h"
 #include "test_machine.h"
 
@@ -32,3 +36,32 @@ static void BM_DrawFloor(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DrawFloor)->Unit(benchmark::kMicrosecond);
+
+static void BM_BuildScrollBitmap(benchmark::State& state) {
+    TestMachine tm;
+    std::copy(storedScrollText.begin(), storedScrollText.end(), scrollText.begin() + 1);
+    for (auto _ : state) {
+        BuildScrollBitmap();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_BuildScrollBitmap)->Unit(benchmark::kMicrosecond);
+
+// Everything the start-up computes before the first frame, on a fresh machine each time.
+static void BM_Precomputation(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto tm = std::make_unique<TestMachine>();
+        SetVideoMode(kGraphicsMode);
+        std::copy(storedScrollText.begin(), storedScrollText.end(), scrollText.begin() + 1);
+        state.ResumeTiming();
+        BuildFloorFrames();
+        BuildScrollBitmap();
+        DrawFloor();
+        benchmark::ClobberMemory();
+        state.PauseTiming();
+        tm.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Precomputation)->Unit(benchmark::kMicrosecond);

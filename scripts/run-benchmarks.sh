@@ -16,7 +16,7 @@ echo "== machine"
 echo "$(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
 echo
 echo "== micro-benchmarks"
-./build/bench/velox_bench --benchmark_filter='BuildFloorFrames|DrawFloor|FramePass|ScrollStep|MoveStars|SharpScale/960|MixOneSecond|ResampledSine'
+./build/bench/velox_bench --benchmark_filter='BuildFloorFrames|DrawFloor|BuildScrollBitmap|Precomputation|FramePass|ScrollStep|MoveStars|SharpScale/960|MixOneSecond|ResampledSine'
 echo
 echo "== headless intro (200,000 passes)"
 answer n | ./build/bench/velox_intro_timing --headless --passes 200000
