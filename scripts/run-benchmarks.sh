@@ -18,6 +18,9 @@ echo
 echo "== micro-benchmarks"
 ./build/bench/velox_bench --benchmark_filter='BuildFloorFrames|DrawFloor|BuildScrollBitmap|Precomputation|FramePass|ScrollStep|MoveStars|SharpScale/960|MixOneSecond|ResampledSine'
 echo
+echo "== the sound card's music through SDL's dummy audio device for a minute (late = underrun)"
+SDL_AUDIODRIVER=dummy ./build/bench/velox_bench --benchmark_filter='SoundDeviceRealTime/seconds:60/device:7'
+echo
 echo "== headless intro (200,000 passes)"
 answer n | ./build/bench/velox_intro_timing --headless --passes 200000
 echo
