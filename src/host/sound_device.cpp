@@ -2,7 +2,10 @@
 
 #include <time.h>
 
+#include <future>
+#include <memory>
 #include <span>
+#include <thread>
 
 namespace host {
 
@@ -29,8 +32,25 @@ SoundDevice::SoundDevice(pc::PlayerKit& kit) : kit_(kit) {
 }
 
 SoundDevice::~SoundDevice() {
-    if (device_ != 0) SDL_CloseAudioDevice(device_);
-    if (audio_initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // No callback runs once this returns (SDL pauses under the lock the callback runs in), so
+    // the kit may go whatever becomes of the device.
+    if (device_ != 0) SDL_PauseAudioDevice(device_, 1);
+    if (!audio_initialised_) return;
+    // Closing waits for SDL's audio thread, and that thread waits on the device: on a sound
+    // server that has stopped answering, for ever. The program's work is done by now, so it
+    // waits a while and then leaves the device behind rather than hang at its end.
+    auto closed = std::make_shared<std::promise<void>>();
+    std::future<void> done = closed->get_future();
+    std::thread closer([device = device_, closed] {
+        if (device != 0) SDL_CloseAudioDevice(device);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        closed->set_value();
+    });
+    if (done.wait_for(kCloseWait) == std::future_status::ready) {
+        closer.join();
+    } else {
+        closer.detach();
+    }
 }
 
 void SoundDevice::Resume() {

@@ -20,6 +20,8 @@ public:
     // About 43 ms at 48 kHz: background music needs no short latency, and a longer chunk
     // rides out a busy machine.
     static constexpr int kChunkFrames = 2048;
+    // How long closing the device may take at the end: a healthy one closes within a chunk.
+    static constexpr std::chrono::milliseconds kCloseWait{1500};
 
     // How well the callback kept up.
     struct Timing {
@@ -32,6 +34,8 @@ public:
 
     // Opens the device paused.
     explicit SoundDevice(pc::PlayerKit& kit);
+    // Closes the device, or, when it does not close within kCloseWait, leaves it open for the
+    // process's end to take; either way no callback touches the kit afterwards.
     ~SoundDevice();
     SoundDevice(const SoundDevice&) = delete;
     SoundDevice& operator=(const SoundDevice&) = delete;
