@@ -1,7 +1,7 @@
 // The sound device going away while the intro plays, on a private PulseAudio server: the
 // server killed or shut down, the output unplugged with or without another to move to, the
-// server frozen. The intro goes on (silently, or on the other output), ends at its key, shows
-// the end screen and exits normally.
+// server frozen; and a server frozen before the program starts. The intro goes on (silently,
+// or on the other output), ends at its key, shows the end screen and exits normally.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -102,7 +102,14 @@ private:
     bool ready_ = false;
 };
 
-enum class Loss { ServerKilled, ServerShutDown, ServerFrozen, OnlyOutputUnplugged, OutputUnpluggedBesideAnother };
+enum class Loss {
+    ServerKilled,
+    ServerShutDown,
+    ServerFrozen,
+    OnlyOutputUnplugged,
+    OutputUnpluggedBesideAnother,
+    ServerFrozenBeforeTheStart,
+};
 
 struct LossCase {
     const char* name;
@@ -110,6 +117,20 @@ struct LossCase {
 };
 
 class AudioDeviceLoss : public testing::TestWithParam<LossCase> {};
+
+// The program ends at its key: exit code 0, the prompt and the end screen on standard output,
+// no run-time error.
+void ExpectNormalEnd(VeloxInWindow& velox) {
+    // The fade and the end screen's pauses take some seconds; 60 only stops a hang.
+    const bool exited = velox.WaitForExit(60s);
+    ASSERT_TRUE(exited) << "velox did not end; it stands at:\n" << velox.Stacks();
+    EXPECT_EQ(velox.ExitCode(), 0) << velox.Err();
+    const std::string out = velox.Out();
+    EXPECT_TRUE(out == kPrompt + EndScreenBytes())
+        << "standard output is not the prompt and the end screen (" << out.size() << " bytes)";
+    EXPECT_EQ(velox.Err().find("Runtime error"), std::string::npos) << velox.Err();
+    EXPECT_EQ(out.find("Runtime error"), std::string::npos);
+}
 
 TEST_P(AudioDeviceLoss, TheIntroGoesOnAndEndsNormally) {
     if (std::system("command -v pulseaudio >/dev/null && command -v pactl >/dev/null") != 0) {
@@ -126,6 +147,8 @@ TEST_P(AudioDeviceLoss, TheIntroGoesOnAndEndsNormally) {
     PulseServer server(scratch.path() / "pulse", sinks);
     ASSERT_TRUE(server.ready()) << "the PulseAudio server did not start:\n" << server.Log();
 
+    if (loss == Loss::ServerFrozenBeforeTheStart) server.Signal(SIGSTOP);
+
     const fs::path run_dir = scratch.path() / "run";
     fs::create_directories(run_dir);
     // The key arrives at pass 490, about 7 s into the frame loop: the loss comes well before.
@@ -134,6 +157,11 @@ TEST_P(AudioDeviceLoss, TheIntroGoesOnAndEndsNormally) {
     const std::string window = velox.WaitForWindow(60s);
     ASSERT_FALSE(window.empty()) << "no window appeared; exit code " << velox.ExitCode()
                                  << ", standard error:\n" << velox.Err();
+    if (loss == Loss::ServerFrozenBeforeTheStart) {
+        // The intro started without sound; it ends at its key as before.
+        ExpectNormalEnd(velox);
+        return;
+    }
     // The music plays on the server before it goes away.
     std::string playing;
     ASSERT_TRUE(WaitUntil([&] { return !(playing = server.StreamSinks()).empty(); }, 10s))
@@ -145,6 +173,7 @@ TEST_P(AudioDeviceLoss, TheIntroGoesOnAndEndsNormally) {
         case Loss::ServerKilled: server.Signal(SIGKILL); break;
         case Loss::ServerShutDown: server.Signal(SIGTERM); break;
         case Loss::ServerFrozen: server.Signal(SIGSTOP); break;
+        case Loss::ServerFrozenBeforeTheStart: break;
         case Loss::OnlyOutputUnplugged:
         case Loss::OutputUnpluggedBesideAnother:
             ASSERT_EQ(server.Unplug("speakers"), "");
@@ -156,15 +185,7 @@ TEST_P(AudioDeviceLoss, TheIntroGoesOnAndEndsNormally) {
             << "the stream is on: " << server.StreamSinks();
     }
 
-    // The fade and the end screen's pauses take some seconds; 60 only stops a hang.
-    const bool exited = velox.WaitForExit(60s);
-    ASSERT_TRUE(exited) << "velox did not end; it stands at:\n" << velox.Stacks();
-    EXPECT_EQ(velox.ExitCode(), 0) << velox.Err();
-    const std::string out = velox.Out();
-    EXPECT_TRUE(out == kPrompt + EndScreenBytes())
-        << "standard output is not the prompt and the end screen (" << out.size() << " bytes)";
-    EXPECT_EQ(velox.Err().find("Runtime error"), std::string::npos) << velox.Err();
-    EXPECT_EQ(out.find("Runtime error"), std::string::npos);
+    ExpectNormalEnd(velox);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -173,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LossCase{"ServerShutDown", Loss::ServerShutDown},
                     LossCase{"ServerFrozen", Loss::ServerFrozen},
                     LossCase{"OnlyOutputUnplugged", Loss::OnlyOutputUnplugged},
-                    LossCase{"OutputUnpluggedBesideAnother", Loss::OutputUnpluggedBesideAnother}),
+                    LossCase{"OutputUnpluggedBesideAnother", Loss::OutputUnpluggedBesideAnother},
+                    LossCase{"ServerFrozenBeforeTheStart", Loss::ServerFrozenBeforeTheStart}),
     [](const testing::TestParamInfo<LossCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

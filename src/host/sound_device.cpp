@@ -13,8 +13,6 @@ SoundDevice::SoundDevice(pc::PlayerKit& kit) : kit_(kit) {
     // The audio thread gets a real-time priority where the system grants one (it asks
     // rtkit when it may not set one itself), so a busy machine does not starve the mix.
     SDL_SetHint(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-    audio_initialised_ = true;
     SDL_AudioSpec wanted{};
     wanted.freq = kWantedRate_hz;
     wanted.format = AUDIO_F32SYS;
@@ -22,13 +20,41 @@ SoundDevice::SoundDevice(pc::PlayerKit& kit) : kit_(kit) {
     wanted.samples = kChunkFrames;
     wanted.callback = &SoundDevice::Callback;
     wanted.userdata = this;
-    SDL_AudioSpec obtained{};
-    // The kit resamples to whatever rate the device runs at; SDL only spreads the mono
-    // samples over the device's channels and format.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+
+    // A sound server that accepts the connection and then never answers keeps SDL waiting for
+    // ever, first in starting its audio driver, then in opening the device: the intro would
+    // never start. So the opening happens aside, and after kOpenWait the intro goes on without
+    // sound. A device that opens later stays paused, its callback never runs, and it is left
+    // to the process's end, as are SDL's audio driver and the thread still in it.
+    struct Opened {
+        bool initialised = false;
+        SDL_AudioDeviceID device = 0;
+        SDL_AudioSpec obtained{};
+    };
+    auto result = std::make_shared<std::promise<Opened>>();
+    std::future<Opened> done = result->get_future();
+    std::thread opener([wanted, result] {
+        Opened opened;
+        opened.initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        if (opened.initialised) {
+            // The kit resamples to whatever rate the device runs at; SDL only spreads the mono
+            // samples over the device's channels and format.
+            opened.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &opened.obtained,
+                                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+        }
+        result->set_value(opened);
+    });
+    if (done.wait_for(kOpenWait) != std::future_status::ready) {
+        opener.detach();
+        return;
+    }
+    opener.join();
+    const Opened opened = done.get();
+    audio_initialised_ = opened.initialised;
+    device_ = opened.device;
     if (device_ == 0) return;
-    rate_hz_ = obtained.freq;
-    chunk_ns_ = std::int64_t(obtained.samples) * 1'000'000'000 / obtained.freq;
+    rate_hz_ = opened.obtained.freq;
+    chunk_ns_ = std::int64_t(opened.obtained.samples) * 1'000'000'000 / opened.obtained.freq;
 }
 
 SoundDevice::~SoundDevice() {
