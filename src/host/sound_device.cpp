@@ -2,12 +2,45 @@
 
 #include <time.h>
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <span>
-#include <thread>
 
 namespace host {
+
+namespace {
+
+// Runs `work` on a thread of its own and waits up to `limit` for it; true if it finished in
+// time, else the thread is left to go on (or wait) by itself. An SDL thread, because SDL frees
+// the per-thread state its calls create only when one of its own threads ends.
+bool RunWithin(const char* name, std::function<void()> work, std::chrono::milliseconds limit) {
+    struct Job {
+        std::function<void()> work;
+        std::promise<void> done;
+    };
+    auto* job = new Job{std::move(work), {}};
+    std::future<void> done = job->done.get_future();
+    const auto run = [](void* data) -> int {
+        const std::unique_ptr<Job> job(static_cast<Job*>(data));
+        job->work();
+        job->done.set_value();
+        return 0;
+    };
+    SDL_Thread* thread = SDL_CreateThread(run, name, job);
+    if (!thread) {
+        run(job);  // no thread to spare: the work waits as long as it takes
+        return true;
+    }
+    if (done.wait_for(limit) != std::future_status::ready) {
+        SDL_DetachThread(thread);
+        return false;
+    }
+    SDL_WaitThread(thread, nullptr);
+    return true;
+}
+
+}  // namespace
 
 SoundDevice::SoundDevice(pc::PlayerKit& kit) : kit_(kit) {
     // The audio thread gets a real-time priority where the system grants one (it asks
@@ -31,30 +64,21 @@ SoundDevice::SoundDevice(pc::PlayerKit& kit) : kit_(kit) {
         SDL_AudioDeviceID device = 0;
         SDL_AudioSpec obtained{};
     };
-    auto result = std::make_shared<std::promise<Opened>>();
-    std::future<Opened> done = result->get_future();
-    std::thread opener([wanted, result] {
-        Opened opened;
-        opened.initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-        if (opened.initialised) {
-            // The kit resamples to whatever rate the device runs at; SDL only spreads the mono
-            // samples over the device's channels and format.
-            opened.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &opened.obtained,
-                                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-        }
-        result->set_value(opened);
-    });
-    if (done.wait_for(kOpenWait) != std::future_status::ready) {
-        opener.detach();
-        return;
-    }
-    opener.join();
-    const Opened opened = done.get();
-    audio_initialised_ = opened.initialised;
-    device_ = opened.device;
+    const auto opened = std::make_shared<Opened>();
+    const bool in_time = RunWithin("velox-sound-open", [wanted, opened] {
+        opened->initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        if (!opened->initialised) return;
+        // The kit resamples to whatever rate the device runs at; SDL only spreads the mono
+        // samples over the device's channels and format.
+        opened->device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &opened->obtained,
+                                             SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    }, kOpenWait);
+    if (!in_time) return;
+    audio_initialised_ = opened->initialised;
+    device_ = opened->device;
     if (device_ == 0) return;
-    rate_hz_ = opened.obtained.freq;
-    chunk_ns_ = std::int64_t(opened.obtained.samples) * 1'000'000'000 / opened.obtained.freq;
+    rate_hz_ = opened->obtained.freq;
+    chunk_ns_ = std::int64_t(opened->obtained.samples) * 1'000'000'000 / opened->obtained.freq;
 }
 
 SoundDevice::~SoundDevice() {
@@ -65,18 +89,10 @@ SoundDevice::~SoundDevice() {
     // Closing waits for SDL's audio thread, and that thread waits on the device: on a sound
     // server that has stopped answering, for ever. The program's work is done by now, so it
     // waits a while and then leaves the device behind rather than hang at its end.
-    auto closed = std::make_shared<std::promise<void>>();
-    std::future<void> done = closed->get_future();
-    std::thread closer([device = device_, closed] {
+    RunWithin("velox-sound-close", [device = device_] {
         if (device != 0) SDL_CloseAudioDevice(device);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        closed->set_value();
-    });
-    if (done.wait_for(kCloseWait) == std::future_status::ready) {
-        closer.join();
-    } else {
-        closer.detach();
-    }
+    }, kCloseWait);
 }
 
 void SoundDevice::Resume() {
