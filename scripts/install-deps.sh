@@ -7,7 +7,8 @@ packages=(
   build-essential cmake pkg-config
   libsdl2-dev libopenmpt-dev libpng-dev zlib1g-dev libsamplerate0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-utils imagemagick openmpt123 xmp sox tmux
+  xvfb xdotool x11-utils libx11-dev imagemagick openmpt123 xmp sox tmux
+  pulseaudio pulseaudio-utils
 )
 missing=()
 for p in "${packages[@]}"; do

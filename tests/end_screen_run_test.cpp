@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "endscreen/show_end_screen.h"
+#include "end_screen_bytes.h"
 #include "run_velox.h"
 #include "test_machine.h"
 
@@ -25,16 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kPrompt[] = "Sound Blaster (Y/N)\r\n";
 constexpr char kQuickRun[] = "--quit-after 20";
-
-// The bytes ShowEndScreen writes, as the program's own run time produces them.
-std::string EndScreenBytes() {
-    TestMachine tm;
-    tm.Type({0x1E});  // a held key: no pause needs to run out
-    ShowEndScreen();
-    return tm.console.output;
-}
 
 // How the program's standard output is set up.
 enum class Output {

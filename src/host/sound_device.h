@@ -20,6 +20,11 @@ public:
     // About 43 ms at 48 kHz: background music needs no short latency, and a longer chunk
     // rides out a busy machine.
     static constexpr int kChunkFrames = 2048;
+    // How long opening the device may take before the intro goes on without it: a healthy
+    // device opens in a fraction of a second, a sound server starting on demand in a few.
+    static constexpr std::chrono::milliseconds kOpenWait{5000};
+    // How long closing the device may take at the end: a healthy one closes within a chunk.
+    static constexpr std::chrono::milliseconds kCloseWait{1500};
 
     // How well the callback kept up.
     struct Timing {
@@ -30,8 +35,10 @@ public:
         std::chrono::nanoseconds chunk{0};
     };
 
-    // Opens the device paused.
+    // Opens the device paused; with no device, or none within kOpenWait, it stays closed.
     explicit SoundDevice(pc::PlayerKit& kit);
+    // Closes the device, or, when it does not close within kCloseWait, leaves it open for the
+    // process's end to take; either way no callback touches the kit afterwards.
     ~SoundDevice();
     SoundDevice(const SoundDevice&) = delete;
     SoundDevice& operator=(const SoundDevice&) = delete;
