@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -49,10 +50,21 @@ public:
             mean_ms_ += delta / count;
             m2_ += delta * (interval_ms - mean_ms_);
             longest_ms_ = std::max(longest_ms_, interval_ms);
+            const double off_ms = std::abs(interval_ms - kRetracePeriod_ms);
+            ++off_histogram_[std::min(std::size_t(off_ms / kBin_ms), off_histogram_.size() - 1)];
         }
         last_pass_end_ = now;
         if (track_cpu_) cpu_at_last_ = CpuSeconds();
         ++passes_;
+    }
+    // How far from the retrace period the given share of the intervals stays, to the bin.
+    double OffWithin(double share) const {
+        std::size_t seen = 0;
+        for (std::size_t bin = 0; bin < off_histogram_.size(); ++bin) {
+            seen += off_histogram_[bin];
+            if (double(seen) >= share * double(passes_ - 1)) return double(bin + 1) * kBin_ms;
+        }
+        return double(off_histogram_.size()) * kBin_ms;
     }
     double DeviationMs() const { return passes_ > 1 ? std::sqrt(m2_ / double(passes_ - 1)) : 0.0; }
 
@@ -63,6 +75,9 @@ public:
     double mean_ms_ = 0;
     double m2_ = 0;
     double longest_ms_ = 0;
+    static constexpr double kRetracePeriod_ms = 800.0 * 449.0 / 25'175.0;
+    static constexpr double kBin_ms = 0.01;
+    std::array<std::uint32_t, 20'000> off_histogram_{};
     double cpu_at_first_ = 0;
     double cpu_at_last_ = 0;
     bool track_cpu_;
@@ -97,6 +112,8 @@ int main(int argc, char** argv) {
     std::printf("passes per second        %.3f (%.0f ns a pass)\n", passes_per_s, 1e9 / passes_per_s);
     std::printf("pass interval            %.4f ms mean, %.4f ms std dev, %.3f ms max\n",
                 timer.mean_ms_, timer.DeviationMs(), timer.longest_ms_);
+    std::printf("interval off the period  %.2f ms at the median, %.2f ms at the 90th, %.2f ms at the 99th percentile\n",
+                timer.OffWithin(0.5), timer.OffWithin(0.9), timer.OffWithin(0.99));
     if (!options.headless) {
         std::printf("CPU during the loop      %.2f %% of one core\n",
                     100.0 * (timer.cpu_at_last_ - timer.cpu_at_first_) / loop_s);
