@@ -73,21 +73,87 @@ void SharpScaler::Configure(int width, int height) {
     for (const Tap& tap : columns_) ++column_runs_[std::size_t(tap.first)];
 }
 
+namespace {
+
+// Source rows of 0xAARRGGBB pixels, read in place.
+class DirectLines {
+public:
+    explicit DirectLines(const std::uint32_t* source) : source_(source) {}
+    const std::uint32_t* Line(int y) { return source_ + y * pc::kScreenWidth; }
+
+private:
+    const std::uint32_t* source_;
+};
+
+// Source rows looked up through the palette. Output rows walk down the source one row at a
+// time and a blended row needs two, so keeping the two latest looks each row up once.
+class PaletteLines {
+public:
+    explicit PaletteLines(const IndexedPicture& source) : source_(source) {}
+    const std::uint32_t* Line(int y) {
+        for (int slot = 0; slot < 2; ++slot) {
+            if (rows_[slot] == y) return Use(slot);
+        }
+        const int slot = 1 - recent_;
+        rows_[slot] = y;
+        const std::uint8_t* indices = source_.indices + y * pc::kScreenWidth;
+        std::uint32_t* line = lines_[std::size_t(slot)].data();
+        for (int x = 0; x < pc::kScreenWidth; ++x) line[x] = source_.colours[indices[x]];
+        return Use(slot);
+    }
+
+private:
+    const std::uint32_t* Use(int slot) {
+        recent_ = slot;
+        return lines_[std::size_t(slot)].data();
+    }
+
+    IndexedPicture source_;
+    std::array<std::array<std::uint32_t, pc::kScreenWidth>, 2> lines_;
+    std::array<int, 2> rows_{-1, -1};
+    int recent_ = 0;
+};
+
+}  // namespace
+
 void SharpScaler::Scale(const std::uint32_t* source, std::uint32_t* target,
                         int target_pitch) const {
-    for (int y = 0; y < height_; ++y) ScaleRow(source, target, target_pitch, y, y > 0);
+    DirectLines lines(source);
+    ScaleRows(lines, target, target_pitch, nullptr);
+}
+
+void SharpScaler::Scale(const IndexedPicture& source, std::uint32_t* target,
+                        int target_pitch) const {
+    PaletteLines lines(source);
+    ScaleRows(lines, target, target_pitch, nullptr);
 }
 
 std::vector<std::pair<int, int>> SharpScaler::ScaleChanged(const std::uint32_t* source,
                                                            std::uint32_t* target, int target_pitch,
                                                            const std::vector<bool>& changed) const {
+    DirectLines lines(source);
+    return ScaleRows(lines, target, target_pitch, &changed);
+}
+
+std::vector<std::pair<int, int>> SharpScaler::ScaleChanged(const IndexedPicture& source,
+                                                           std::uint32_t* target, int target_pitch,
+                                                           const std::vector<bool>& changed) const {
+    PaletteLines lines(source);
+    return ScaleRows(lines, target, target_pitch, &changed);
+}
+
+template <typename Lines>
+std::vector<std::pair<int, int>> SharpScaler::ScaleRows(Lines& lines, std::uint32_t* target,
+                                                        int target_pitch,
+                                                        const std::vector<bool>* changed) const {
     std::vector<std::pair<int, int>> runs;
     bool previous_written = false;
     for (int y = 0; y < height_; ++y) {
         const Tap& r = rows_[std::size_t(y)];
-        const bool write = changed[std::size_t(r.first)] || changed[std::size_t(r.second)];
+        const bool write =
+            !changed || (*changed)[std::size_t(r.first)] || (*changed)[std::size_t(r.second)];
         if (write) {
-            ScaleRow(source, target, target_pitch, y, previous_written);
+            ScaleRow(lines, target, target_pitch, y, previous_written);
             if (previous_written) ++runs.back().second;
             else runs.push_back({y, 1});
         }
@@ -96,8 +162,9 @@ std::vector<std::pair<int, int>> SharpScaler::ScaleChanged(const std::uint32_t* 
     return runs;
 }
 
-void SharpScaler::ScaleRow(const std::uint32_t* source, std::uint32_t* target, int target_pitch,
-                           int y, bool previous_row_written) const {
+template <typename Lines>
+void SharpScaler::ScaleRow(Lines& lines, std::uint32_t* target, int target_pitch, int y,
+                           bool previous_row_written) const {
     const Tap& r = rows_[std::size_t(y)];
     std::uint32_t* out = target + std::size_t(y) * std::size_t(target_pitch);
     if (previous_row_written) {
@@ -107,10 +174,10 @@ void SharpScaler::ScaleRow(const std::uint32_t* source, std::uint32_t* target, i
             return;
         }
     }
-    const std::uint32_t* a = source + r.first * pc::kScreenWidth;
-    const std::uint32_t* b = source + r.second * pc::kScreenWidth;
-    const std::uint32_t* line = a;
+    const std::uint32_t* line = lines.Line(r.first);
     if (r.weight != 0) {
+        const std::uint32_t* a = line;
+        const std::uint32_t* b = lines.Line(r.second);
         for (int x = 0; x < pc::kScreenWidth; ++x) row_[std::size_t(x)] = Blend(a[x], b[x], r.weight);
         line = row_.data();
     }
