@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "host/dac_colour.h"
 #include "host/scancodes.h"
 #include "pc/keyboard.h"
 
@@ -19,13 +18,12 @@ constexpr int kAspectWidth = 320;   // 320 x 200 is shown at the shape of 320 x 
 constexpr int kAspectHeight = 240;
 constexpr int kDefaultScale = 3;
 constexpr double kDesktopShare = 0.85;  // the default window leaves room around it
-// While the window shows, frames wake the loop 70 times a second and events are read then;
-// should frames stop, events are still read this often. Hidden, the window has none to read.
-constexpr std::chrono::milliseconds kShownEventWait_ms{15};
-constexpr std::chrono::milliseconds kHiddenEventWait_ms{100};
+constexpr Uint32 kEventWait_ms = 100;
 constexpr int kDisplayAttempts = 5;
 constexpr Uint32 kDisplayRetry_ms = 200;  // the program's end nudges the loop at once
 constexpr std::uint8_t kCloseKey = 0x01;  // closing the window presses Escape
+
+enum UserCode { kFrameReady = 1, kModeChanged = 2, kNudge = 3 };
 
 // Hardware rendering on Linux needs a DRM render node (or NVIDIA's own device); without one,
 // any OpenGL would be the CPU pretending, at many times the cost of scaling on the CPU.
@@ -89,6 +87,7 @@ Window::Window(const WindowSettings& settings, pc::Machine& machine) : machine_(
         std::exit(1);
     }
     video_connected = true;
+    user_event_ = SDL_RegisterEvents(1);
     const int scale = settings.scale > 0 ? settings.scale : DefaultScale();
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -108,11 +107,6 @@ Window::Window(const WindowSettings& settings, pc::Machine& machine) : machine_(
         if (renderer_) SDL_DestroyRenderer(renderer_);
         renderer_ = nullptr;
         cpu_scaling_ = true;
-        SDL_DisplayMode mode{};
-        if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) {
-            refresh_period_ = std::chrono::duration_cast<Clock::duration>(
-                std::chrono::duration<double>(1.0 / mode.refresh_rate));
-        }
         return;
     }
     screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -147,31 +141,40 @@ Window::~Window() {
 }
 
 void Window::Nudge() {
-    {
-        std::lock_guard lock(frame_mutex_);
-        nudged_ = true;
-    }
-    wake_.notify_one();
+    SDL_Event event{};
+    event.type = user_event_;
+    event.user.code = kNudge;
+    SDL_PushEvent(&event);
 }
 
 void Window::ModeSet(std::uint8_t mode) {
-    {
-        std::lock_guard lock(frame_mutex_);
-        pending_mode_.store(mode);
-    }
-    wake_.notify_one();
+    pending_mode_.store(mode);
+    SDL_Event event{};
+    event.type = user_event_;
+    event.user.code = kModeChanged;
+    SDL_PushEvent(&event);
 }
 
 void Window::Scanout(const pc::VideoMemory& pixels, const pc::DacComponents& dac) {
+    std::array<std::uint32_t, pc::Dac::kEntries> colours;
+    for (int i = 0; i < pc::Dac::kEntries; ++i) {
+        colours[i] = 0xFF000000u | std::uint32_t(ExpandDacComponent(dac[3 * i])) << 16 |
+                     std::uint32_t(ExpandDacComponent(dac[3 * i + 1])) << 8 |
+                     ExpandDacComponent(dac[3 * i + 2]);
+    }
     bool was_ready = false;
     {
         std::lock_guard lock(frame_mutex_);
-        latest_->indices = pixels;
-        latest_->dac = dac;
+        for (int i = 0; i < pc::kVideoMemorySize; ++i) latest_[i] = colours[pixels[i]];
         was_ready = frame_ready_;
         frame_ready_ = true;
     }
-    if (!was_ready) wake_.notify_one();
+    if (!was_ready) {
+        SDL_Event event{};
+        event.type = user_event_;
+        event.user.code = kFrameReady;
+        SDL_PushEvent(&event);
+    }
 }
 
 void Window::ApplyMode(int mode) {
@@ -180,9 +183,8 @@ void Window::ApplyMode(int mode) {
         SDL_RaiseWindow(window_);
         shown_ = true;
         // Black until the first frame arrives, as the adapter shows after the mode set.
-        shown_frame_->indices.fill(0);
-        shown_frame_->dac.fill(0);
-        changed_rows_.Forget();
+        std::fill(shown_frame_.begin(), shown_frame_.end(), 0xFF000000u);
+        surface_valid_ = false;
         if (cpu_scaling_) {
             PresentOnSurface();
         } else {
@@ -198,51 +200,23 @@ void Window::ApplyMode(int mode) {
 
 void Window::Run(const std::function<bool()>& finished) {
     while (!finished()) {
-        WaitForWork();
-        const int mode = pending_mode_.exchange(-1);
-        if (mode >= 0) ApplyMode(mode);
-        HandleEvents();
-        bool frame_ready = false;
-        {
-            std::lock_guard lock(frame_mutex_);
-            frame_ready = frame_ready_;
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, kEventWait_ms)) {
+            HandleEvent(event);
+            while (SDL_PollEvent(&event)) HandleEvent(event);
         }
-        if (shown_ && frame_ready && PresentDue(Clock::now())) Present();
-    }
-}
-
-bool Window::PresentDue(Clock::time_point now) const {
-    return refresh_period_ == Clock::duration::zero() || now >= next_present_;
-}
-
-// Sleeps until there is something to do: a frame to present, a mode change, the program's
-// end, or time to read the window's events. Waking only for these, rather than for an event
-// sent through the display server each frame, keeps the loop to one wake-up a frame.
-void Window::WaitForWork() {
-    std::unique_lock lock(frame_mutex_);
-    const auto events_due = Clock::now() + (shown_ ? kShownEventWait_ms : kHiddenEventWait_ms);
-    while (!nudged_ && pending_mode_.load() < 0) {
-        const auto now = Clock::now();
-        if (now >= events_due) break;
-        if (shown_ && frame_ready_ && PresentDue(now)) break;
-        // A frame that came before the monitor's next refresh waits for it, unless a newer
-        // one replaces it first.
-        wake_.wait_until(lock, shown_ && frame_ready_ ? std::min(events_due, next_present_) : events_due);
-    }
-    nudged_ = false;
-}
-
-void Window::HandleEvents() {
-    // One look at the display connection, then everything it brought.
-    SDL_PumpEvents();
-    SDL_Event events[16];
-    int count = 0;
-    while ((count = SDL_PeepEvents(events, 16, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0) {
-        for (int i = 0; i < count; ++i) HandleEvent(events[i]);
     }
 }
 
 void Window::HandleEvent(const SDL_Event& event) {
+    if (event.type == user_event_) {
+        if (event.user.code == kModeChanged) {
+            const int mode = pending_mode_.exchange(-1);
+            if (mode >= 0) ApplyMode(mode);
+        }
+        if (event.user.code == kFrameReady && shown_) Present();
+        return;
+    }
     switch (event.type) {
         case SDL_KEYDOWN:
             SendScancode(event.key.keysym.scancode, false);
@@ -261,7 +235,7 @@ void Window::HandleEvent(const SDL_Event& event) {
                 machine_.SendKey(kCloseKey | pc::kBreakBit);
             } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                        event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                changed_rows_.Forget();
+                surface_valid_ = false;
                 if (shown_) Present();
             }
             break;
@@ -294,19 +268,6 @@ void Window::Present() {
         if (frame_ready_) shown_frame_.swap(latest_);
         frame_ready_ = false;
     }
-    const pc::DacComponents& dac = shown_frame_->dac;
-    for (int i = 0; i < pc::Dac::kEntries; ++i) {
-        shown_colours_[std::size_t(i)] =
-            0xFF000000u | std::uint32_t(ExpandDacComponent(dac[std::size_t(3 * i)])) << 16 |
-            std::uint32_t(ExpandDacComponent(dac[std::size_t(3 * i + 1)])) << 8 |
-            ExpandDacComponent(dac[std::size_t(3 * i + 2)]);
-    }
-    if (refresh_period_ != Clock::duration::zero()) {
-        // The next refresh after this one, keeping the monitor's beat even when frames come late.
-        const auto now = Clock::now();
-        if (now - next_present_ > 4 * refresh_period_) next_present_ = now;
-        while (next_present_ <= now) next_present_ += refresh_period_;
-    }
     if (cpu_scaling_) {
         PresentOnSurface();
     } else {
@@ -320,18 +281,23 @@ void Window::PresentOnSurface() {
     const SDL_Rect target = PictureRect(surface->w, surface->h);
     if (target.w <= 0 || target.h <= 0) return;
     if (surface != last_surface_ || target.w != scaler_.Width() || target.h != scaler_.Height()) {
-        changed_rows_.Forget();
+        surface_valid_ = false;
         last_surface_ = surface;
     }
     scaler_.Configure(target.w, target.h);
 
-    const IndexedPicture picture{shown_frame_->indices.data(), shown_colours_.data()};
-    const bool whole = !changed_rows_.Known();
-    const std::vector<bool>& changed = changed_rows_.Update(picture.indices, picture.colours);
-    if (!changed_rows_.Any()) return;
+    std::vector<bool> changed(pc::kScreenHeight, !surface_valid_);
+    bool any = !surface_valid_;
+    for (int y = 0; y < pc::kScreenHeight && surface_valid_; ++y) {
+        const auto row = shown_frame_.begin() + y * pc::kScreenWidth;
+        changed[std::size_t(y)] = !std::equal(row, row + pc::kScreenWidth,
+                                              surface_frame_.begin() + y * pc::kScreenWidth);
+        any = any || changed[std::size_t(y)];
+    }
+    if (!any) return;
 
     std::vector<SDL_Rect> rects;
-    if (whole) {
+    if (!surface_valid_) {
         const SDL_Rect borders[] = {
             {0, 0, surface->w, target.y},
             {0, target.y + target.h, surface->w, surface->h - target.y - target.h},
@@ -344,39 +310,29 @@ void Window::PresentOnSurface() {
             }
         }
     }
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
-        changed_rows_.Forget();
-        return;
-    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     const int pitch = surface->pitch / 4;
     auto* pixels = static_cast<std::uint32_t*>(surface->pixels) + target.y * pitch + target.x;
     const bool argb = surface->format->Rmask == 0xFF0000 && surface->format->Bmask == 0xFF;
     if (argb) {
-        for (const auto& [first, count] : scaler_.ScaleChanged(picture, pixels, pitch, changed)) {
+        for (const auto& [first, count] : scaler_.ScaleChanged(shown_frame_.data(), pixels, pitch, changed)) {
             rects.push_back({target.x, target.y + first, target.w, count});
         }
     } else {
         std::vector<std::uint32_t> scaled(std::size_t(target.w) * std::size_t(target.h));
-        scaler_.Scale(picture, scaled.data(), target.w);
+        scaler_.Scale(shown_frame_.data(), scaled.data(), target.w);
         SDL_ConvertPixels(target.w, target.h, SDL_PIXELFORMAT_ARGB8888, scaled.data(), target.w * 4,
                           surface->format->format, pixels, surface->pitch);
         rects.push_back(target);
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size()));
+    surface_frame_ = shown_frame_;
+    surface_valid_ = true;
 }
 
 void Window::PresentWithRenderer() {
-    void* texels = nullptr;
-    int texture_pitch = 0;
-    if (SDL_LockTexture(screen_, nullptr, &texels, &texture_pitch) == 0) {
-        for (int y = 0; y < pc::kScreenHeight; ++y) {
-            const std::uint8_t* indices = shown_frame_->indices.data() + y * pc::kScreenWidth;
-            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(texels) + y * texture_pitch);
-            for (int x = 0; x < pc::kScreenWidth; ++x) row[x] = shown_colours_[indices[x]];
-        }
-        SDL_UnlockTexture(screen_);
-    }
+    SDL_UpdateTexture(screen_, nullptr, shown_frame_.data(), pc::kScreenWidth * 4);
     int width = 0;
     int height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);

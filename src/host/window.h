@@ -2,24 +2,20 @@
 // The SDL2 window that plays the VGA monitor. The program runs on its own thread; this
 // object lives on the main thread, which owns the window, pumps its events, turns keys into
 // keyboard interrupts and presents the latest frame the adapter scanned out, with vsync.
-// The program's pace comes from the emulated retrace alone, never from the monitor's rate:
-// a frame the monitor has no refresh for is dropped, and the program never waits for one.
+// The program's pace comes from the emulated retrace alone, never from the monitor's rate.
 
 #include <SDL.h>
 
 #include <array>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "host/changed_rows.h"
+#include "host/dac_colour.h"
 #include "host/sharp_scaler.h"
 #include "pc/machine.h"
 #include "pc/vga.h"
@@ -51,17 +47,7 @@ public:
     void Scanout(const pc::VideoMemory& pixels, const pc::DacComponents& dac) override;
 
 private:
-    using Clock = std::chrono::steady_clock;
-    // What the adapter scanned out: palette indices and the DAC, as it held them.
-    struct ScannedFrame {
-        pc::VideoMemory indices{};
-        pc::DacComponents dac{};
-    };
-
-    void WaitForWork();
-    void HandleEvents();
     void HandleEvent(const SDL_Event& event);
-    bool PresentDue(Clock::time_point now) const;
     void Present();
     void PresentWithRenderer();
     void PresentOnSurface();
@@ -79,23 +65,16 @@ private:
     // which costs far less than a software-emulated OpenGL pipeline.
     bool cpu_scaling_ = false;
     SharpScaler scaler_;
-    std::unique_ptr<ScannedFrame> shown_frame_ = std::make_unique<ScannedFrame>();
-    std::array<std::uint32_t, pc::Dac::kEntries> shown_colours_{};
+    std::vector<std::uint32_t> shown_frame_ = std::vector<std::uint32_t>(pc::kVideoMemorySize);
     // What the window surface holds, so that only rows that changed are scaled and sent.
-    ChangedRows changed_rows_;
+    std::vector<std::uint32_t> surface_frame_ = std::vector<std::uint32_t>(pc::kVideoMemorySize);
+    bool surface_valid_ = false;
     SDL_Surface* last_surface_ = nullptr;
-    // The monitor's refresh period, when it tells one; frames come at 70 a second, and a
-    // slower monitor cannot show more than one a refresh.
-    Clock::duration refresh_period_{};
-    Clock::time_point next_present_{};
+    Uint32 user_event_ = 0;
 
-    // Shared with the program's thread, which only copies the frame: the colour conversion
-    // and the scaling happen here, off the emulated machine's time.
     std::mutex frame_mutex_;
-    std::condition_variable wake_;
-    std::unique_ptr<ScannedFrame> latest_ = std::make_unique<ScannedFrame>();
+    std::vector<std::uint32_t> latest_ = std::vector<std::uint32_t>(pc::kVideoMemorySize);
     bool frame_ready_ = false;
-    bool nudged_ = false;
     std::atomic<int> pending_mode_{-1};
     bool shown_ = false;
 };
