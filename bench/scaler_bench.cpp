@@ -22,21 +22,3 @@ static void BM_SharpScale(benchmark::State& state) {
 }
 BENCHMARK(BM_SharpScale)->Arg(640)->Arg(960)->Arg(1280)->Arg(1440)->Unit(benchmark::kMicrosecond);
 
-// The window's own case: palette indices and the 256 colours they name, as scanned out.
-static void BM_SharpScaleIndexed(benchmark::State& state) {
-    const int width = int(state.range(0));
-    const int height = width * 3 / 4;
-    std::vector<std::uint8_t> indices(320 * 200);
-    for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = std::uint8_t((i * 2654435761u) >> 24);
-    std::vector<std::uint32_t> colours(256);
-    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = 0xFF000000u | std::uint32_t(i * 0x9E3779u);
-    std::vector<std::uint32_t> target(std::size_t(width) * std::size_t(height));
-    host::SharpScaler scaler;
-    scaler.Configure(width, height);
-    for (auto _ : state) {
-        scaler.Scale(host::IndexedPicture{indices.data(), colours.data()}, target.data(), width);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * width * height);
-}
-BENCHMARK(BM_SharpScaleIndexed)->Arg(640)->Arg(960)->Arg(1280)->Arg(1440)->Unit(benchmark::kMicrosecond);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <tuple>
 #include <vector>
 
 namespace {
@@ -87,40 +86,6 @@ TEST(SharpScaler, RescalingOnlyChangedRowsGivesTheSamePictureAsAFullScale) {
     }
     EXPECT_GT(written, 5 * 3);
     EXPECT_LT(written, 5 * 5 + 2);  // only rows near the changed ones
-}
-
-TEST(SharpScaler, ScalingIndicesThroughThePaletteEqualsScalingTheConvertedColours) {
-    std::vector<std::uint8_t> indices(320 * 200);
-    for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = std::uint8_t((i * 2654435761u) >> 24);
-    std::vector<std::uint32_t> colours(256);
-    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = 0xFF000000u | std::uint32_t(i * 0x9E3779u);
-    std::vector<std::uint32_t> converted(indices.size());
-    for (std::size_t i = 0; i < indices.size(); ++i) converted[i] = colours[indices[i]];
-    const host::IndexedPicture picture{indices.data(), colours.data()};
-    // Whole multiples, blended rows, blended rows and columns, a pitch wider than the picture.
-    for (const auto& [width, height, pitch] : std::vector<std::tuple<int, int, int>>{
-             {640, 400, 640}, {960, 720, 960}, {1000, 750, 1000}, {960, 720, 1280}}) {
-        host::SharpScaler scaler;
-        scaler.Configure(width, height);
-        std::vector<std::uint32_t> expected(std::size_t(pitch) * std::size_t(height));
-        std::vector<std::uint32_t> actual(expected.size());
-        scaler.Scale(converted.data(), expected.data(), pitch);
-        scaler.Scale(picture, actual.data(), pitch);
-        EXPECT_EQ(actual, expected) << width << " x " << height;
-
-        // Changed rows only, scattered and adjacent, from the indexed form too.
-        std::vector<bool> changed(200, false);
-        for (int y : {0, 1, 57, 58, 126, 199}) {
-            changed[std::size_t(y)] = true;
-            for (int x = 0; x < 320; ++x) {
-                indices[std::size_t(y * 320 + x)] ^= 0x5A;
-                converted[std::size_t(y * 320 + x)] = colours[indices[std::size_t(y * 320 + x)]];
-            }
-        }
-        scaler.ScaleChanged(picture, actual.data(), pitch, changed);
-        scaler.Scale(converted.data(), expected.data(), pitch);
-        EXPECT_EQ(actual, expected) << width << " x " << height << ", changed rows";
-    }
 }
 
 TEST(SharpScaler, EveryOutputPixelIsItsTapsWeightedChannelByChannel) {

@@ -138,77 +138,18 @@ void SharpScaler::Configure(int width, int height) {
     for (const Tap& tap : columns_) ++column_runs_[std::size_t(tap.first)];
 }
 
-namespace {
-
-// Source rows of 0xAARRGGBB pixels, read in place.
-class DirectLines {
-public:
-    explicit DirectLines(const std::uint32_t* source) : source_(source) {}
-    const std::uint32_t* Line(int y) { return source_ + y * pc::kScreenWidth; }
-
-private:
-    const std::uint32_t* source_;
-};
-
-// Source rows looked up through the palette. Output rows walk down the source one row at a
-// time and a blended row needs two, so keeping the two latest looks each row up once.
-class PaletteLines {
-public:
-    explicit PaletteLines(const IndexedPicture& source) : source_(source) {}
-    const std::uint32_t* Line(int y) {
-        for (int slot = 0; slot < 2; ++slot) {
-            if (rows_[slot] == y) return Use(slot);
-        }
-        const int slot = 1 - recent_;
-        rows_[slot] = y;
-        const std::uint8_t* indices = source_.indices + y * pc::kScreenWidth;
-        std::uint32_t* line = lines_[std::size_t(slot)].data();
-        for (int x = 0; x < pc::kScreenWidth; ++x) line[x] = source_.colours[indices[x]];
-        return Use(slot);
-    }
-
-private:
-    const std::uint32_t* Use(int slot) {
-        recent_ = slot;
-        return lines_[std::size_t(slot)].data();
-    }
-
-    IndexedPicture source_;
-    std::array<std::array<std::uint32_t, pc::kScreenWidth>, 2> lines_;
-    std::array<int, 2> rows_{-1, -1};
-    int recent_ = 0;
-};
-
-}  // namespace
-
 void SharpScaler::Scale(const std::uint32_t* source, std::uint32_t* target,
                         int target_pitch) const {
-    DirectLines lines(source);
-    ScaleRows(lines, target, target_pitch, nullptr);
-}
-
-void SharpScaler::Scale(const IndexedPicture& source, std::uint32_t* target,
-                        int target_pitch) const {
-    PaletteLines lines(source);
-    ScaleRows(lines, target, target_pitch, nullptr);
+    ScaleRows(source, target, target_pitch, nullptr);
 }
 
 std::vector<std::pair<int, int>> SharpScaler::ScaleChanged(const std::uint32_t* source,
                                                            std::uint32_t* target, int target_pitch,
                                                            const std::vector<bool>& changed) const {
-    DirectLines lines(source);
-    return ScaleRows(lines, target, target_pitch, &changed);
+    return ScaleRows(source, target, target_pitch, &changed);
 }
 
-std::vector<std::pair<int, int>> SharpScaler::ScaleChanged(const IndexedPicture& source,
-                                                           std::uint32_t* target, int target_pitch,
-                                                           const std::vector<bool>& changed) const {
-    PaletteLines lines(source);
-    return ScaleRows(lines, target, target_pitch, &changed);
-}
-
-template <typename Lines>
-std::vector<std::pair<int, int>> SharpScaler::ScaleRows(Lines& lines, std::uint32_t* target,
+std::vector<std::pair<int, int>> SharpScaler::ScaleRows(const std::uint32_t* source, std::uint32_t* target,
                                                         int target_pitch,
                                                         const std::vector<bool>* changed) const {
     std::vector<std::pair<int, int>> runs;
@@ -218,7 +159,7 @@ std::vector<std::pair<int, int>> SharpScaler::ScaleRows(Lines& lines, std::uint3
         const bool write =
             !changed || (*changed)[std::size_t(r.first)] || (*changed)[std::size_t(r.second)];
         if (write) {
-            ScaleRow(lines, target, target_pitch, y, previous_written);
+            ScaleRow(source, target, target_pitch, y, previous_written);
             if (previous_written) ++runs.back().second;
             else runs.push_back({y, 1});
         }
@@ -227,8 +168,7 @@ std::vector<std::pair<int, int>> SharpScaler::ScaleRows(Lines& lines, std::uint3
     return runs;
 }
 
-template <typename Lines>
-void SharpScaler::ScaleRow(Lines& lines, std::uint32_t* target, int target_pitch, int y,
+void SharpScaler::ScaleRow(const std::uint32_t* source, std::uint32_t* target, int target_pitch, int y,
                            bool previous_row_written) const {
     const Tap& r = rows_[std::size_t(y)];
     std::uint32_t* out = target + std::size_t(y) * std::size_t(target_pitch);
@@ -239,9 +179,9 @@ void SharpScaler::ScaleRow(Lines& lines, std::uint32_t* target, int target_pitch
             return;
         }
     }
-    const std::uint32_t* line = lines.Line(r.first);
+    const std::uint32_t* line = source + r.first * pc::kScreenWidth;
     if (r.weight != 0) {
-        BlendRow(line, lines.Line(r.second), r.weight, row_.data());
+        BlendRow(line, source + r.second * pc::kScreenWidth, r.weight, row_.data());
         line = row_.data();
     }
     if (columns_exact_ && width_ == pc::kScreenWidth * factor_) {

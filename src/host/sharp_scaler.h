@@ -4,19 +4,11 @@
 // source pixel keeps a crisp block and no row or column comes out thicker than another. It
 // runs on the CPU, for displays without a graphics processor.
 
-#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 namespace host {
-
-// The screen as the adapter holds it: 320 x 200 palette indices and the 256 colours they
-// name, as 0xAARRGGBB. Scaling from this form skips a full-screen colour conversion.
-struct IndexedPicture {
-    const std::uint8_t* indices;
-    const std::uint32_t* colours;
-};
 
 class SharpScaler {
 public:
@@ -29,15 +21,11 @@ public:
     // `source`: 320 x 200 pixels 0xAARRGGBB. `target`: Height() rows of Width() pixels, rows
     // `target_pitch` pixels apart.
     void Scale(const std::uint32_t* source, std::uint32_t* target, int target_pitch) const;
-    void Scale(const IndexedPicture& source, std::uint32_t* target, int target_pitch) const;
 
     // The same, but only the output rows made from source rows flagged in `changed` (200
     // flags); the rest of `target` must still hold the previous frame. Returns the runs of
     // output rows written, as (first row, row count).
     std::vector<std::pair<int, int>> ScaleChanged(const std::uint32_t* source, std::uint32_t* target,
-                                                  int target_pitch,
-                                                  const std::vector<bool>& changed) const;
-    std::vector<std::pair<int, int>> ScaleChanged(const IndexedPicture& source, std::uint32_t* target,
                                                   int target_pitch,
                                                   const std::vector<bool>& changed) const;
 
@@ -50,11 +38,10 @@ public:
     static std::vector<Tap> Taps(int source_size, int factor, int output_size);
 
 private:
-    template <typename Lines>
-    std::vector<std::pair<int, int>> ScaleRows(Lines& lines, std::uint32_t* target, int target_pitch,
+    std::vector<std::pair<int, int>> ScaleRows(const std::uint32_t* source, std::uint32_t* target,
+                                               int target_pitch,
                                                const std::vector<bool>* changed) const;
-    template <typename Lines>
-    void ScaleRow(Lines& lines, std::uint32_t* target, int target_pitch, int y,
+    void ScaleRow(const std::uint32_t* source, std::uint32_t* target, int target_pitch, int y,
                   bool previous_row_written) const;
 
     int width_ = 0;
