@@ -21,3 +21,4 @@ static void BM_SharpScale(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * width * height);
 }
 BENCHMARK(BM_SharpScale)->Arg(640)->Arg(960)->Arg(1280)->Arg(1440)->Unit(benchmark::kMicrosecond);
+

@@ -87,3 +87,38 @@ TEST(SharpScaler, RescalingOnlyChangedRowsGivesTheSamePictureAsAFullScale) {
     EXPECT_GT(written, 5 * 3);
     EXPECT_LT(written, 5 * 5 + 2);  // only rows near the changed ones
 }
+
+TEST(SharpScaler, EveryOutputPixelIsItsTapsWeightedChannelByChannel) {
+    std::vector<std::uint32_t> source(320 * 200);
+    for (std::size_t i = 0; i < source.size(); ++i) source[i] = 0xFF000000u | std::uint32_t(i * 2654435761u >> 8);
+    // Per channel: (first * (256 - w) + second * w) / 256, rounded down.
+    const auto mix = [](std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+        std::uint32_t out = 0xFF000000u;
+        for (int shift : {0, 8, 16}) {
+            const std::uint32_t ca = a >> shift & 0xFF, cb = b >> shift & 0xFF;
+            out |= ((ca * (256 - w) + cb * w) >> 8) << shift;
+        }
+        return out;
+    };
+    for (const auto& [width, height] : std::vector<std::pair<int, int>>{{960, 720}, {1000, 750}, {640, 500}}) {
+        host::SharpScaler scaler;
+        scaler.Configure(width, height);
+        const auto columns = host::SharpScaler::Taps(320, scaler.Factor(), width);
+        const auto rows = host::SharpScaler::Taps(200, scaler.Factor(), height);
+        std::vector<std::uint32_t> out(std::size_t(width) * std::size_t(height));
+        scaler.Scale(source.data(), out.data(), width);
+        int mismatches = 0;
+        for (int y = 0; y < height; ++y) {
+            const auto& r = rows[std::size_t(y)];
+            for (int x = 0; x < width; ++x) {
+                const auto& c = columns[std::size_t(x)];
+                const auto at = [&](int row, int column) { return source[std::size_t(row * 320 + column)]; };
+                const std::uint32_t expected = mix(mix(at(r.first, c.first), at(r.second, c.first), r.weight),
+                                                   mix(at(r.first, c.second), at(r.second, c.second), r.weight),
+                                                   c.weight);
+                mismatches += out[std::size_t(y * width + x)] != expected;
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << width << " x " << height;
+    }
+}

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "pc/vga.h"
 
 namespace host {
@@ -27,6 +31,40 @@ void ExpandBy(const std::uint32_t* line, std::uint32_t* out) {
     }
 }
 
+#if defined(__SSE2__)
+// Four source pixels at a time, shuffled into whole 16-byte stores: the compiler leaves the
+// scalar loops above at one 4-byte store a pixel.
+template <>
+void ExpandBy<2>(const std::uint32_t* line, std::uint32_t* out) {
+    for (int x = 0; x < pc::kScreenWidth; x += 4, out += 8) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(p, p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi32(p, p));
+    }
+}
+
+template <>
+void ExpandBy<3>(const std::uint32_t* line, std::uint32_t* out) {
+    for (int x = 0; x < pc::kScreenWidth; x += 4, out += 12) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 0, 0, 0)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 1, 1)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 2)));
+    }
+}
+
+template <>
+void ExpandBy<4>(const std::uint32_t* line, std::uint32_t* out) {
+    for (int x = 0; x < pc::kScreenWidth; x += 4, out += 16) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi32(p, _MM_SHUFFLE(0, 0, 0, 0)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 1, 1, 1)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 2, 2)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 3)));
+    }
+}
+#endif
+
 void ExpandRow(const std::uint32_t* line, std::uint32_t* out, int factor) {
     switch (factor) {
         case 1: std::copy_n(line, pc::kScreenWidth, out); break;
@@ -36,6 +74,33 @@ void ExpandRow(const std::uint32_t* line, std::uint32_t* out, int factor) {
         default:
             for (int x = 0; x < pc::kScreenWidth; ++x) out = std::fill_n(out, factor, line[x]);
     }
+}
+
+// Blend(a[x], b[x], weight) for a whole row of opaque pixels, weight 1..255.
+void BlendRow(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight,
+              std::uint32_t* out) {
+#if defined(__SSE2__)
+    // Each channel widened to 16 bits: a * (256 - w) + b * w stays below 65,536, so the
+    // result matches Blend bit for bit.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i first_weight = _mm_set1_epi16(std::int16_t(kWeightOne - weight));
+    const __m128i second_weight = _mm_set1_epi16(std::int16_t(weight));
+    const __m128i opaque = _mm_set1_epi32(std::int32_t(0xFF000000u));
+    for (int x = 0; x < pc::kScreenWidth; x += 4) {
+        const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+        const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+        const __m128i low = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, zero), first_weight),
+                          _mm_mullo_epi16(_mm_unpacklo_epi8(pb, zero), second_weight)), 8);
+        const __m128i high = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pa, zero), first_weight),
+                          _mm_mullo_epi16(_mm_unpackhi_epi8(pb, zero), second_weight)), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_or_si128(_mm_packus_epi16(low, high), opaque));
+    }
+#else
+    for (int x = 0; x < pc::kScreenWidth; ++x) out[x] = Blend(a[x], b[x], weight);
+#endif
 }
 
 }  // namespace
@@ -75,17 +140,24 @@ void SharpScaler::Configure(int width, int height) {
 
 void SharpScaler::Scale(const std::uint32_t* source, std::uint32_t* target,
                         int target_pitch) const {
-    for (int y = 0; y < height_; ++y) ScaleRow(source, target, target_pitch, y, y > 0);
+    ScaleRows(source, target, target_pitch, nullptr);
 }
 
 std::vector<std::pair<int, int>> SharpScaler::ScaleChanged(const std::uint32_t* source,
                                                            std::uint32_t* target, int target_pitch,
                                                            const std::vector<bool>& changed) const {
+    return ScaleRows(source, target, target_pitch, &changed);
+}
+
+std::vector<std::pair<int, int>> SharpScaler::ScaleRows(const std::uint32_t* source, std::uint32_t* target,
+                                                        int target_pitch,
+                                                        const std::vector<bool>* changed) const {
     std::vector<std::pair<int, int>> runs;
     bool previous_written = false;
     for (int y = 0; y < height_; ++y) {
         const Tap& r = rows_[std::size_t(y)];
-        const bool write = changed[std::size_t(r.first)] || changed[std::size_t(r.second)];
+        const bool write =
+            !changed || (*changed)[std::size_t(r.first)] || (*changed)[std::size_t(r.second)];
         if (write) {
             ScaleRow(source, target, target_pitch, y, previous_written);
             if (previous_written) ++runs.back().second;
@@ -96,8 +168,8 @@ std::vector<std::pair<int, int>> SharpScaler::ScaleChanged(const std::uint32_t* 
     return runs;
 }
 
-void SharpScaler::ScaleRow(const std::uint32_t* source, std::uint32_t* target, int target_pitch,
-                           int y, bool previous_row_written) const {
+void SharpScaler::ScaleRow(const std::uint32_t* source, std::uint32_t* target, int target_pitch, int y,
+                           bool previous_row_written) const {
     const Tap& r = rows_[std::size_t(y)];
     std::uint32_t* out = target + std::size_t(y) * std::size_t(target_pitch);
     if (previous_row_written) {
@@ -107,11 +179,9 @@ void SharpScaler::ScaleRow(const std::uint32_t* source, std::uint32_t* target, i
             return;
         }
     }
-    const std::uint32_t* a = source + r.first * pc::kScreenWidth;
-    const std::uint32_t* b = source + r.second * pc::kScreenWidth;
-    const std::uint32_t* line = a;
+    const std::uint32_t* line = source + r.first * pc::kScreenWidth;
     if (r.weight != 0) {
-        for (int x = 0; x < pc::kScreenWidth; ++x) row_[std::size_t(x)] = Blend(a[x], b[x], r.weight);
+        BlendRow(line, source + r.second * pc::kScreenWidth, r.weight, row_.data());
         line = row_.data();
     }
     if (columns_exact_ && width_ == pc::kScreenWidth * factor_) {

@@ -5,6 +5,7 @@
 // runs on the CPU, for displays without a graphics processor.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -37,6 +38,9 @@ public:
     static std::vector<Tap> Taps(int source_size, int factor, int output_size);
 
 private:
+    std::vector<std::pair<int, int>> ScaleRows(const std::uint32_t* source, std::uint32_t* target,
+                                               int target_pitch,
+                                               const std::vector<bool>* changed) const;
     void ScaleRow(const std::uint32_t* source, std::uint32_t* target, int target_pitch, int y,
                   bool previous_row_written) const;
 
