@@ -14,7 +14,7 @@ namespace pc {
 
 class SoundCardOutput {
 public:
-    static constexpr int kConverter = SRC_SINC_MEDIUM_QUALITY;
+    static constexpr int kConverter = SRC_SINC_FASTEST;
     static constexpr std::size_t kBlockFrames = 256;  // mixed per pull, at the mixing rate
 
     // Throws std::bad_alloc when the resampler cannot be set up.
