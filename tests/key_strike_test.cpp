@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <future>
 
 #include "pc/keyboard.h"
@@ -63,21 +65,33 @@ TEST_F(KeyStrikeTest, ASecondStrikeReleasesTheFirstKeyBeforeItGoesDown) {
 // A host answering the program's key waits sleeps until one begins, and answers each once.
 TEST_F(KeyStrikeTest, AKeyWaitIsAnnouncedOnceToWhoeverAnswersIt) {
     using std::chrono::milliseconds;
-    EXPECT_EQ(machine_.AwaitKeyWait(0, milliseconds(1)), 0u) << "the program waits for nothing yet";
+    std::atomic<bool> cancelled{false};
+    EXPECT_EQ(machine_.AwaitKeyWait(0, milliseconds(1), cancelled), 0u) << "the program waits for nothing yet";
     auto program = std::async(std::launch::async, [] {
         const auto first = pc::BiosWaitKey();
         return std::pair{first, pc::BiosWaitKey()};
     });
-    const std::uint64_t first_wait = machine_.AwaitKeyWait(0, milliseconds(10'000));
+    const std::uint64_t first_wait = machine_.AwaitKeyWait(0, milliseconds(10'000), cancelled);
     ASSERT_NE(first_wait, 0u);
     machine_.StrikeKey(kKeyY);
-    const std::uint64_t second_wait = machine_.AwaitKeyWait(first_wait, milliseconds(10'000));
+    const std::uint64_t second_wait = machine_.AwaitKeyWait(first_wait, milliseconds(10'000), cancelled);
     ASSERT_GT(second_wait, first_wait) << "the wait already answered is not announced again";
     machine_.StrikeKey(0x31);
     const auto [first, second] = program.get();
     EXPECT_EQ(first >> 8, kKeyY);
     EXPECT_EQ(second >> 8, 0x31);
-    EXPECT_EQ(machine_.AwaitKeyWait(second_wait, milliseconds(1)), 0u) << "no wait left";
+    EXPECT_EQ(machine_.AwaitKeyWait(second_wait, milliseconds(1), cancelled), 0u) << "no wait left";
+
+    // Whoever waits is let go at once when the watch is called off.
+    auto watcher = std::async(std::launch::async, [&] {
+        const auto begun = std::chrono::steady_clock::now();
+        machine_.AwaitKeyWait(second_wait, milliseconds(60'000), cancelled);
+        return std::chrono::steady_clock::now() - begun;
+    });
+    std::this_thread::sleep_for(milliseconds(20));
+    cancelled.store(true);
+    machine_.CancelKeyWaitWatch();
+    EXPECT_LT(watcher.get(), std::chrono::seconds(30));
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ namespace host {
 namespace {
 
 constexpr int kPollInterval_ms = 20;
-constexpr int kIdlePoll_ms = 50;  // only how soon the thread notices its end
+// Only a safety net: the destructor cancels the wait for a key wait at once.
+constexpr int kIdlePoll_ms = 10'000;
 constexpr std::uint8_t kSpaceKey = 0x39;
 constexpr std::uint8_t kEnterKey = 0x1C;
 constexpr std::uint8_t kNKey = 0x31;
@@ -67,6 +68,7 @@ KeyInput::KeyInput(pc::Machine& machine, bool input_is_terminal) : machine_(mach
 
 KeyInput::~KeyInput() {
     stop_.store(true);
+    machine_.CancelKeyWaitWatch();
     if (wake_fd_ >= 0) {
         const std::uint64_t one = 1;
         [[maybe_unused]] const ssize_t written = ::write(wake_fd_, &one, sizeof one);
@@ -119,7 +121,7 @@ void KeyInput::AnswerKeyWaits() {
     std::uint64_t answered = 0;  // each key wait of the program gets one key
     while (!stop_.load()) {
         const std::uint64_t wait =
-            machine_.AwaitKeyWait(answered, std::chrono::milliseconds(kIdlePoll_ms));
+            machine_.AwaitKeyWait(answered, std::chrono::milliseconds(kIdlePoll_ms), stop_);
         if (wait == 0) continue;
         std::uint8_t code = kNKey;
         if (!at_end) {

@@ -1,7 +1,12 @@
 #include "host/signals.h"
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <optional>
@@ -17,7 +22,8 @@ sigset_t StopSignals() {
     sigaddset(&set, SIGHUP);
     return set;
 }
-constexpr long kWakeInterval_ns = 250'000'000;  // only how soon the watch notices its end
+// Without an eventfd (none to spare), how often the watch looks whether it should end.
+constexpr int kNoWakeFdPoll_ms = 250;
 }  // namespace
 
 void SignalWatch::BlockStopSignals() {
@@ -28,17 +34,30 @@ void SignalWatch::BlockStopSignals() {
 
 SignalWatch::SignalWatch(pc::Machine& machine, std::function<void(int)> give_up)
     : machine_(machine), give_up_(std::move(give_up)) {
+    const sigset_t set = StopSignals();
+    signal_fd_ = ::signalfd(-1, &set, SFD_CLOEXEC);
+    wake_fd_ = ::eventfd(0, EFD_CLOEXEC);
     thread_ = std::thread([this] { Watch(); });
 }
 
 void SignalWatch::Watch() {
-    const sigset_t set = StopSignals();
-    const timespec interval{0, kWakeInterval_ns};
+    // Asleep until a stop request or the end; awake again when a break is due to be given up.
     std::optional<int> exit_code;  // set once a break has been asked for
     std::chrono::steady_clock::time_point give_up_at;
     while (!stop_.load()) {
-        const int signal = sigtimedwait(&set, nullptr, &interval);
-        if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP) {
+        int timeout_ms = wake_fd_ >= 0 ? -1 : kNoWakeFdPoll_ms;
+        if (exit_code) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                give_up_at - std::chrono::steady_clock::now());
+            timeout_ms = int(std::max<std::int64_t>(left.count(), 0));
+        }
+        pollfd fds[] = {{signal_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+        const int ready = ::poll(fds, 2, timeout_ms);
+        if (stop_.load()) return;
+        signalfd_siginfo info{};
+        if (ready > 0 && (fds[0].revents & POLLIN) &&
+            ::read(signal_fd_, &info, sizeof info) == ssize_t(sizeof info)) {
+            const int signal = int(info.ssi_signo);
             if (exit_code) {
                 give_up_(*exit_code);  // asked again: the user will not wait
                 return;
@@ -47,7 +66,7 @@ void SignalWatch::Watch() {
             give_up_at = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBreakGrace_ms);
             machine_.RequestBreak(*exit_code);
         }
-        if (exit_code && !stop_.load() && std::chrono::steady_clock::now() >= give_up_at) {
+        if (exit_code && std::chrono::steady_clock::now() >= give_up_at) {
             give_up_(*exit_code);
             return;
         }
@@ -56,7 +75,11 @@ void SignalWatch::Watch() {
 
 SignalWatch::~SignalWatch() {
     stop_.store(true);
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wake_fd_, &one, sizeof one);
     thread_.join();
+    ::close(signal_fd_);
+    ::close(wake_fd_);
 }
 
 }  // namespace host

@@ -41,6 +41,8 @@ private:
     pc::Machine& machine_;
     std::function<void(int)> give_up_;
     std::atomic<bool> stop_{false};
+    int signal_fd_ = -1;  // the stop signals, blocked, read as they come
+    int wake_fd_ = -1;    // an eventfd: the destructor ends the watch's wait with it
     std::thread thread_;
 };
 

@@ -149,12 +149,21 @@ std::uint16_t Machine::BiosWaitKey() {
     }
 }
 
-std::uint64_t Machine::AwaitKeyWait(std::uint64_t after, std::chrono::milliseconds timeout) {
+std::uint64_t Machine::AwaitKeyWait(std::uint64_t after, std::chrono::milliseconds timeout,
+                                    const std::atomic<bool>& cancelled) {
     std::unique_lock lock(input_mutex_);
-    const bool began = key_wait_began_.wait_for(lock, timeout, [&] {
+    const auto began = [&] {
         return waiting_for_key_.load() && key_waits_ > after && !keyboard_.HasPending();
-    });
-    return began ? key_waits_ : 0;
+    };
+    key_wait_began_.wait_for(lock, timeout, [&] { return cancelled.load() || began(); });
+    return !cancelled.load() && began() ? key_waits_ : 0;
+}
+
+void Machine::CancelKeyWaitWatch() {
+    {
+        std::lock_guard lock(input_mutex_);
+    }
+    key_wait_began_.notify_all();
 }
 
 std::uint32_t Machine::BiosTickCount() {

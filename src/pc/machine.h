@@ -87,8 +87,11 @@ public:
     bool WaitingForKey() const { return waiting_for_key_.load(); }
     // Any thread: waits up to `timeout` for a key wait of the program later than wait
     // number `after` with no key on its way, and returns its number (counted from 1), or 0
-    // if none began. Lets a host that answers key waits sleep until there is one to answer.
-    std::uint64_t AwaitKeyWait(std::uint64_t after, std::chrono::milliseconds timeout);
+    // if none began or `cancelled` was set (then call CancelKeyWaitWatch to end the wait at
+    // once). Lets a host that answers key waits sleep until there is one to answer.
+    std::uint64_t AwaitKeyWait(std::uint64_t after, std::chrono::milliseconds timeout,
+                               const std::atomic<bool>& cancelled);
+    void CancelKeyWaitWatch();
     // The BIOS tick count at 0040:006Ch.
     std::uint32_t BiosTickCount();
     Nanoseconds BusTime() const { return bus_time_; }
