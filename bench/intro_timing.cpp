@@ -1,8 +1,9 @@
 // Times the whole intro as a user runs it: start-up to the first frame, the pace of the
 // frame loop and its jitter, CPU per second of intro and peak memory. Run it with the
-// prompt's answer on standard input, windowed (under a display) or with --headless:
+// prompt's answer on standard input, windowed (under a display) or with --headless. The
+// report goes to standard error; standard output is the program's own:
 //
-//   echo n | velox_intro_timing [--headless] [--passes N] [--audio]
+//   echo n | velox_intro_timing [--headless] [--passes N] > /dev/null
 
 #include <sys/resource.h>
 
@@ -105,19 +106,21 @@ int main(int argc, char** argv) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-    std::printf("mode                     %s\n", options.headless ? "headless" : "window");
-    std::printf("process start to answer  %.1f ms\n", ms(timer.answer_taken_ - started));
-    std::printf("answer to first frame    %.1f ms\n", ms(timer.first_pass_end_ - timer.answer_taken_));
-    std::printf("passes                   %zu in %.3f s\n", timer.passes_, loop_s);
-    std::printf("passes per second        %.3f (%.0f ns a pass)\n", passes_per_s, 1e9 / passes_per_s);
-    std::printf("pass interval            %.4f ms mean, %.4f ms std dev, %.3f ms max\n",
+    std::fprintf(stderr, "mode                     %s\n", options.headless ? "headless" : "window");
+    std::fprintf(stderr, "process start to answer  %.1f ms\n", ms(timer.answer_taken_ - started));
+    std::fprintf(stderr, "answer to first frame    %.1f ms\n", ms(timer.first_pass_end_ - timer.answer_taken_));
+    std::fprintf(stderr, "passes                   %zu in %.3f s\n", timer.passes_, loop_s);
+    std::fprintf(stderr, "passes per second        %.3f (%.0f ns a pass)\n", passes_per_s, 1e9 / passes_per_s);
+    std::fprintf(stderr, "pass interval            %.4f ms mean, %.4f ms std dev, %.3f ms max\n",
                 timer.mean_ms_, timer.DeviationMs(), timer.longest_ms_);
-    std::printf("interval off the period  %.2f ms at the median, %.2f ms at the 90th, %.2f ms at the 99th percentile\n",
-                timer.OffWithin(0.5), timer.OffWithin(0.9), timer.OffWithin(0.99));
     if (!options.headless) {
-        std::printf("CPU during the loop      %.2f %% of one core\n",
+        std::fprintf(stderr, "interval off the period  %.2f ms at the median, %.2f ms at the 90th, %.2f ms at the 99th percentile\n",
+                    timer.OffWithin(0.5), timer.OffWithin(0.9), timer.OffWithin(0.99));
+    }
+    if (!options.headless) {
+        std::fprintf(stderr, "CPU during the loop      %.2f %% of one core\n",
                     100.0 * (timer.cpu_at_last_ - timer.cpu_at_first_) / loop_s);
     }
-    std::printf("peak resident memory     %.1f MB\n", usage.ru_maxrss / 1024.0);
+    std::fprintf(stderr, "peak resident memory     %.1f MB\n", usage.ru_maxrss / 1024.0);
     return 0;
 }

@@ -22,7 +22,7 @@ echo "== the sound card's music through SDL's dummy audio device for a minute (l
 SDL_AUDIODRIVER=dummy ./build/bench/velox_bench --benchmark_filter='SoundDeviceRealTime/seconds:60/device:7'
 echo
 echo "== headless intro (200,000 passes)"
-answer n | ./build/bench/velox_intro_timing --headless --passes 200000
+answer n | ./build/bench/velox_intro_timing --headless --passes 200000 2>&1 >/dev/null
 echo
 echo "== windowed intro under Xvfb, default size, Sound Blaster music ($seconds s of frame loop)"
 display=:$((400 + RANDOM % 4000))
@@ -31,6 +31,6 @@ xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true' EXIT
 for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
 xvfb_cpu_before=$(awk '{print $14 + $15}' "/proc/$xvfb/stat")
-answer y | DISPLAY=$display SDL_AUDIODRIVER=dummy ./build/bench/velox_intro_timing --passes $((seconds * 70))
+answer y | DISPLAY=$display SDL_AUDIODRIVER=dummy ./build/bench/velox_intro_timing --passes $((seconds * 70)) 2>&1 >/dev/null
 xvfb_cpu_after=$(awk '{print $14 + $15}' "/proc/$xvfb/stat")
 echo "Xvfb's own CPU over the run: $(( (xvfb_cpu_after - xvfb_cpu_before) * 1000 / $(getconf CLK_TCK) )) ms"
