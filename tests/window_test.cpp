@@ -10,32 +10,9 @@
 #include <thread>
 
 #include "run_velox.h"
+#include "velox_in_window.h"
 #include "x_display.h"
 
-namespace {
-
-std::string Capture(const std::string& command) {
-    std::string out;
-    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        ::pclose(pipe);
-    }
-    return out;
-}
-
-// Waits for `done` up to `timeout`, polling.
-template <typename Predicate>
-bool WaitFor(Predicate done, std::chrono::seconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return done();
-}
-
-}  // namespace
 
 TEST(RealWindow, ShowsTheTitleScreenAndAKeyEndsTheIntro) {
     XvfbDisplay display;
@@ -69,12 +46,12 @@ TEST(RealWindow, ShowsTheTitleScreenAndAKeyEndsTheIntro) {
     std::string window;
     int status = 0;
     bool ended_early = false;
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         if (::waitpid(pid, &status, WNOHANG) == pid) return reaper.reaped = ended_early = true;
-        window = Capture(xdotool + "search --onlyvisible --classname '^velox$' 2>/dev/null");
+        window = CaptureOutput(xdotool + "search --onlyvisible --classname '^velox$' 2>/dev/null");
         return !window.empty();
     }, std::chrono::seconds(60))) << "no window appeared; the display holds:\n"
-                                  << Capture(env + " xwininfo -root -tree 2>&1");
+                                  << CaptureOutput(env + " xwininfo -root -tree 2>&1");
     ASSERT_FALSE(ended_early) << "velox ended before its window appeared: "
                               << ReadFile(dir.path() / "err.txt");
     window = window.substr(0, window.find('\n'));
@@ -83,10 +60,10 @@ TEST(RealWindow, ShowsTheTitleScreenAndAKeyEndsTheIntro) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     const std::string shot = (dir.path() / "shot.png").string();
     ASSERT_EQ(std::system((env + " import -window " + window + " '" + shot + "'").c_str()), 0);
-    const std::string geometry = Capture("identify -format '%w %h' '" + shot + "'");
+    const std::string geometry = CaptureOutput("identify -format '%w %h' '" + shot + "'");
     EXPECT_EQ(geometry, "640 480");  // 320 x 240 times the scale: 4:3
     // The logo is blue, the floor grey and blue: the window is far from black.
-    const std::string stats = Capture("convert '" + shot + "' -format '%[fx:maxima.b] %[fx:mean]' info:");
+    const std::string stats = CaptureOutput("convert '" + shot + "' -format '%[fx:maxima.b] %[fx:mean]' info:");
     double max_blue = 0, mean = 0;
     ASSERT_EQ(std::sscanf(stats.c_str(), "%lf %lf", &max_blue, &mean), 2) << stats;
     EXPECT_GT(max_blue, 0.8);
@@ -94,7 +71,7 @@ TEST(RealWindow, ShowsTheTitleScreenAndAKeyEndsTheIntro) {
 
     // One key in the window ends the intro; the end screen follows and the program exits.
     ASSERT_EQ(std::system((xdotool + "key --window " + window + " space").c_str()), 0);
-    const bool exited = WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; },
+    const bool exited = WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; },
                                 std::chrono::seconds(40));
     reaper.reaped = exited;
     ASSERT_TRUE(exited) << "velox did not end after the key";
