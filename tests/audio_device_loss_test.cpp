@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "end_screen_bytes.h"
 #include "velox_in_window.h"
 #include "x_display.h"
 
@@ -118,18 +117,11 @@ struct LossCase {
 
 class AudioDeviceLoss : public testing::TestWithParam<LossCase> {};
 
-// The program ends at its key: exit code 0, the prompt and the end screen on standard output,
-// no run-time error.
-void ExpectNormalEnd(VeloxInWindow& velox) {
-    // The fade and the end screen's pauses take some seconds; 60 only stops a hang.
+// The fade and the end screen's pauses take some seconds; 60 only stops a hang.
+void ExpectExitAndNormalEnd(VeloxInWindow& velox) {
     const bool exited = velox.WaitForExit(60s);
     ASSERT_TRUE(exited) << "velox did not end; it stands at:\n" << velox.Stacks();
-    EXPECT_EQ(velox.ExitCode(), 0) << velox.Err();
-    const std::string out = velox.Out();
-    EXPECT_TRUE(out == kPrompt + EndScreenBytes())
-        << "standard output is not the prompt and the end screen (" << out.size() << " bytes)";
-    EXPECT_EQ(velox.Err().find("Runtime error"), std::string::npos) << velox.Err();
-    EXPECT_EQ(out.find("Runtime error"), std::string::npos);
+    ExpectNormalEnd(velox);
 }
 
 TEST_P(AudioDeviceLoss, TheIntroGoesOnAndEndsNormally) {
@@ -159,7 +151,7 @@ TEST_P(AudioDeviceLoss, TheIntroGoesOnAndEndsNormally) {
                                  << ", standard error:\n" << velox.Err();
     if (loss == Loss::ServerFrozenBeforeTheStart) {
         // The intro started without sound; it ends at its key as before.
-        ExpectNormalEnd(velox);
+        ExpectExitAndNormalEnd(velox);
         return;
     }
     // The music plays on the server before it goes away.
@@ -185,7 +177,7 @@ TEST_P(AudioDeviceLoss, TheIntroGoesOnAndEndsNormally) {
             << "the stream is on: " << server.StreamSinks();
     }
 
-    ExpectNormalEnd(velox);
+    ExpectExitAndNormalEnd(velox);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "end_screen_bytes.h"
 #include "velox_in_window.h"
 #include "x_display.h"
 
@@ -53,11 +52,7 @@ TEST_P(HeldKey, EndsTheIntroAndTheProgramExitsNormally) {
     const bool exited = ended_while_held || velox.WaitForExit(40s);
     ASSERT_TRUE(exited) << "velox did not end; it stands at:\n" << velox.Stacks();
     EXPECT_TRUE(ended_while_held) << "the held key did not end the program before its release";
-    EXPECT_EQ(velox.ExitCode(), 0) << velox.Err();
-    const std::string out = velox.Out();
-    EXPECT_TRUE(out == kPrompt + EndScreenBytes())
-        << "standard output is not the prompt and the end screen (" << out.size() << " bytes)";
-    EXPECT_EQ(velox.Err().find("Runtime error"), std::string::npos) << velox.Err();
+    ExpectNormalEnd(velox);
 }
 
 INSTANTIATE_TEST_SUITE_P(RealWindow, HeldKey,

@@ -15,6 +15,9 @@
 #include <string>
 #include <thread>
 
+#include <gtest/gtest.h>
+
+#include "end_screen_bytes.h"
 #include "run_velox.h"
 
 // What `command` prints on standard output.
@@ -109,3 +112,14 @@ private:
     int status_ = 0;
     bool reaped_ = false;
 };
+
+// A run that has exited ended as the program ends at its key: exit code 0, the prompt and the
+// end screen on standard output, no run-time error.
+inline void ExpectNormalEnd(const VeloxInWindow& velox) {
+    EXPECT_EQ(velox.ExitCode(), 0) << velox.Err();
+    const std::string out = velox.Out();
+    EXPECT_TRUE(out == kPrompt + EndScreenBytes())
+        << "standard output is not the prompt and the end screen (" << out.size() << " bytes)";
+    EXPECT_EQ(velox.Err().find("Runtime error"), std::string::npos) << velox.Err();
+    EXPECT_EQ(out.find("Runtime error"), std::string::npos);
+}

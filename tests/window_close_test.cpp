@@ -9,7 +9,6 @@
 #include <string>
 #include <thread>
 
-#include "end_screen_bytes.h"
 #include "velox_in_window.h"
 #include "x_display.h"
 
@@ -75,10 +74,5 @@ TEST(RealWindow, ClosedByTheWindowManagerEndsTheIntroAndShowsTheEndScreen) {
     const bool exited = velox.WaitForExit(40s);
     ASSERT_TRUE(exited) << "velox did not end after its window was closed; it stands at:\n"
                         << velox.Stacks();
-    EXPECT_EQ(velox.ExitCode(), 0) << velox.Err();
-    const std::string out = velox.Out();
-    EXPECT_TRUE(out == kPrompt + EndScreenBytes())
-        << "standard output is not the prompt and the end screen (" << out.size() << " bytes)";
-    EXPECT_EQ(velox.Err().find("Runtime error"), std::string::npos) << velox.Err();
-    EXPECT_EQ(out.find("Runtime error"), std::string::npos);
+    ExpectNormalEnd(velox);
 }
