@@ -73,6 +73,17 @@ TEST(SoundCardOutputTest, ResamplesASineCleanlyInCallbackSizedChunks) {
     }
 }
 
+TEST(SoundCardOutputTest, PassesTheMixingRatesBandAtFullLevel) {
+    for (const double frequency_hz : {50.0, 1000.0, 3000.0, 4500.0}) {
+        Tone tone(frequency_hz, 0.5);
+        pc::SoundCardOutput card(tone, kMixingRate_hz, kDeviceRate_hz);
+        const std::vector<float> samples = RenderInChunks(card, 1.0, {1024});
+        const SineFit fit = FitSine(AfterSettling(samples), frequency_hz, kDeviceRate_hz);
+        EXPECT_NEAR(fit.amplitude, 0.5, 0.005) << frequency_hz << " Hz";
+        EXPECT_LT(fit.DistortionDb(), -80.0) << frequency_hz << " Hz";
+    }
+}
+
 TEST(SoundCardOutputTest, GivesTheSameSamplesWhateverTheChunkSizes) {
     Tone tone_a(440, 0.5), tone_b(440, 0.5);
     pc::SoundCardOutput whole(tone_a, kMixingRate_hz, kDeviceRate_hz);

@@ -162,10 +162,11 @@ void Window::Scanout(const pc::VideoMemory& pixels, const pc::DacComponents& dac
                      std::uint32_t(ExpandDacComponent(dac[3 * i + 1])) << 8 |
                      ExpandDacComponent(dac[3 * i + 2]);
     }
+    for (int i = 0; i < pc::kVideoMemorySize; ++i) scanned_[i] = colours[pixels[i]];
     bool was_ready = false;
     {
         std::lock_guard lock(frame_mutex_);
-        for (int i = 0; i < pc::kVideoMemorySize; ++i) latest_[i] = colours[pixels[i]];
+        latest_.swap(scanned_);
         was_ready = frame_ready_;
         frame_ready_ = true;
     }
@@ -186,7 +187,7 @@ void Window::ApplyMode(int mode) {
         std::fill(shown_frame_.begin(), shown_frame_.end(), 0xFF000000u);
         surface_valid_ = false;
         if (cpu_scaling_) {
-            PresentOnSurface();
+            PresentOnSurface(shown_frame_);
         } else {
             SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
             SDL_RenderClear(renderer_);
@@ -263,23 +264,27 @@ SDL_Rect PictureRect(int width, int height) {
 }  // namespace
 
 void Window::Present() {
+    bool fresh = false;
     {
         std::lock_guard lock(frame_mutex_);
-        if (frame_ready_) shown_frame_.swap(latest_);
+        fresh = frame_ready_;
+        if (fresh) next_frame_.swap(latest_);
         frame_ready_ = false;
     }
-    if (cpu_scaling_) {
-        PresentOnSurface();
-    } else {
-        PresentWithRenderer();
-    }
+    // The new frame is compared with the one on show row by row, then takes its place:
+    // buffers change hands, no frame is copied.
+    if (cpu_scaling_) PresentOnSurface(fresh ? next_frame_ : shown_frame_);
+    if (fresh) shown_frame_.swap(next_frame_);
+    if (!cpu_scaling_) PresentWithRenderer();
 }
 
-void Window::PresentOnSurface() {
+void Window::PresentOnSurface(const std::vector<std::uint32_t>& frame) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (!surface || surface->format->BytesPerPixel != 4) return;
-    const SDL_Rect target = PictureRect(surface->w, surface->h);
-    if (target.w <= 0 || target.h <= 0) return;
+    const SDL_Rect target = surface ? PictureRect(surface->w, surface->h) : SDL_Rect{};
+    if (!surface || surface->format->BytesPerPixel != 4 || target.w <= 0 || target.h <= 0) {
+        surface_valid_ = false;  // the frame on show will not be on the surface
+        return;
+    }
     if (surface != last_surface_ || target.w != scaler_.Width() || target.h != scaler_.Height()) {
         surface_valid_ = false;
         last_surface_ = surface;
@@ -289,9 +294,9 @@ void Window::PresentOnSurface() {
     std::vector<bool> changed(pc::kScreenHeight, !surface_valid_);
     bool any = !surface_valid_;
     for (int y = 0; y < pc::kScreenHeight && surface_valid_; ++y) {
-        const auto row = shown_frame_.begin() + y * pc::kScreenWidth;
+        const auto row = frame.begin() + y * pc::kScreenWidth;
         changed[std::size_t(y)] = !std::equal(row, row + pc::kScreenWidth,
-                                              surface_frame_.begin() + y * pc::kScreenWidth);
+                                              shown_frame_.begin() + y * pc::kScreenWidth);
         any = any || changed[std::size_t(y)];
     }
     if (!any) return;
@@ -310,24 +315,26 @@ void Window::PresentOnSurface() {
             }
         }
     }
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+        surface_valid_ = false;
+        return;
+    }
     const int pitch = surface->pitch / 4;
     auto* pixels = static_cast<std::uint32_t*>(surface->pixels) + target.y * pitch + target.x;
     const bool argb = surface->format->Rmask == 0xFF0000 && surface->format->Bmask == 0xFF;
     if (argb) {
-        for (const auto& [first, count] : scaler_.ScaleChanged(shown_frame_.data(), pixels, pitch, changed)) {
+        for (const auto& [first, count] : scaler_.ScaleChanged(frame.data(), pixels, pitch, changed)) {
             rects.push_back({target.x, target.y + first, target.w, count});
         }
     } else {
         std::vector<std::uint32_t> scaled(std::size_t(target.w) * std::size_t(target.h));
-        scaler_.Scale(shown_frame_.data(), scaled.data(), target.w);
+        scaler_.Scale(frame.data(), scaled.data(), target.w);
         SDL_ConvertPixels(target.w, target.h, SDL_PIXELFORMAT_ARGB8888, scaled.data(), target.w * 4,
                           surface->format->format, pixels, surface->pitch);
         rects.push_back(target);
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size()));
-    surface_frame_ = shown_frame_;
     surface_valid_ = true;
 }
 

@@ -50,7 +50,7 @@ private:
     void HandleEvent(const SDL_Event& event);
     void Present();
     void PresentWithRenderer();
-    void PresentOnSurface();
+    void PresentOnSurface(const std::vector<std::uint32_t>& frame);
     bool RendererIsSoftware() const;
     void SendScancode(SDL_Scancode code, bool released);
     void ApplyMode(int mode);
@@ -65,13 +65,16 @@ private:
     // which costs far less than a software-emulated OpenGL pipeline.
     bool cpu_scaling_ = false;
     SharpScaler scaler_;
+    // The frame on show; with the CPU scaling, also what the window surface holds while
+    // surface_valid_, so that only rows that changed are scaled and sent.
     std::vector<std::uint32_t> shown_frame_ = std::vector<std::uint32_t>(pc::kVideoMemorySize);
-    // What the window surface holds, so that only rows that changed are scaled and sent.
-    std::vector<std::uint32_t> surface_frame_ = std::vector<std::uint32_t>(pc::kVideoMemorySize);
+    std::vector<std::uint32_t> next_frame_ = std::vector<std::uint32_t>(pc::kVideoMemorySize);
     bool surface_valid_ = false;
     SDL_Surface* last_surface_ = nullptr;
     Uint32 user_event_ = 0;
 
+    // The program's thread converts each frame into scanned_, then hands it over as latest_.
+    std::vector<std::uint32_t> scanned_ = std::vector<std::uint32_t>(pc::kVideoMemorySize);
     std::mutex frame_mutex_;
     std::vector<std::uint32_t> latest_ = std::vector<std::uint32_t>(pc::kVideoMemorySize);
     bool frame_ready_ = false;

@@ -6,32 +6,38 @@
 namespace pc {
 
 SoundCardOutput::SoundCardOutput(MixSource& source, int mixing_rate_hz, int device_rate_hz)
-    : source_(source),
-      ratio_(double(device_rate_hz) / double(mixing_rate_hz)),
-      block_(kBlockFrames) {
-    int error = 0;
-    resampler_ = src_callback_new(&SoundCardOutput::Pull, kConverter, 1, &error, this);
-    if (resampler_ == nullptr) throw std::bad_alloc();
+    : source_(source), block_(kBlockFrames) {
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t quality = soxr_quality_spec(kQuality, 0);
+    // One thread: the audio callback is no place to wake workers.
+    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    soxr_error_t error = nullptr;
+    resampler_ = soxr_create(double(mixing_rate_hz), double(device_rate_hz), 1, &error, &io,
+                             &quality, &runtime);
+    if (error == nullptr) error = soxr_set_input_fn(resampler_, &SoundCardOutput::Pull, this, kBlockFrames);
+    if (error != nullptr) {
+        soxr_delete(resampler_);
+        throw std::bad_alloc();
+    }
 }
 
 SoundCardOutput::~SoundCardOutput() {
-    src_delete(resampler_);
+    soxr_delete(resampler_);
 }
 
-long SoundCardOutput::Pull(void* self, float** data) {
+std::size_t SoundCardOutput::Pull(void* self, soxr_in_t* data, std::size_t) {
     auto& output = *static_cast<SoundCardOutput*>(self);
     output.source_.Mix(output.block_);
     *data = output.block_.data();
-    return static_cast<long>(output.block_.size());
+    return output.block_.size();
 }
 
 void SoundCardOutput::Render(std::span<float> out) {
     std::size_t done = 0;
     while (done < out.size()) {
-        const long got = src_callback_read(resampler_, ratio_, static_cast<long>(out.size() - done),
-                                           out.data() + done);
-        if (got <= 0) break;  // the resampler failed: the rest stays silent
-        done += static_cast<std::size_t>(got);
+        const std::size_t got = soxr_output(resampler_, out.data() + done, out.size() - done);
+        if (got == 0) break;  // the resampler failed: the rest stays silent
+        done += got;
     }
     std::fill(out.begin() + static_cast<std::ptrdiff_t>(done), out.end(), 0.0f);
 }
