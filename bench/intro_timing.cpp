@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/run_velox.h"
+#include "host/sdl_module.h"
 
 namespace {
 
@@ -96,7 +97,11 @@ int main(int argc, char** argv) {
     options.quit_after_pass = passes;
     const auto started = Clock::now();
     LoopTimer timer(!options.headless);
-    const int exit_code = RunVelox(options, &timer);
+    // The window and sound come from the built module, as the executable loads them.
+    const auto load_devices = [](std::string& error) {
+        return host::LoadSdlModule(VELOX_SDL_MODULE, error);
+    };
+    const int exit_code = RunVelox(options, load_devices, &timer);
     if (exit_code != 0 || timer.passes_ < 3) {
         std::fprintf(stderr, "velox ended with %d after %zu passes\n", exit_code, timer.passes_);
         return 1;

@@ -6,6 +6,7 @@
 
 #include "app/run_velox.h"
 #include "host/options.h"
+#include "host/sdl_module.h"
 #include "host/standard_handles.h"
 
 int main(int argc, char** argv) {
@@ -16,5 +17,5 @@ int main(int argc, char** argv) {
         std::fputs(parsed.message.c_str(), parsed.message_is_error ? stderr : stdout);
         return parsed.exit_code;
     }
-    return RunVelox(*parsed.options);
+    return RunVelox(*parsed.options, &host::LoadOwnSdlModule);
 }

@@ -108,7 +108,7 @@ pid_t LaunchStoppedInTheFade(const fs::path& dir, int signal_number) {
     host::Options options;
     options.headless = true;
     options.quit_after_pass = 3;
-    const int exit_code = ::RunVelox(options, &probe);
+    const int exit_code = ::RunVelox(options, &host::LinkedSdlDevices, &probe);
     ::_exit(probe.last_fade_pass == kSignalledFadePass ? exit_code : 99);
 }
 

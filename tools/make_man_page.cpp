@@ -44,8 +44,12 @@ int main(int argc, char** argv) {
         if (!option.argument.empty()) out << " \\fI" << option.argument << "\\fR";
         out << "\n" << Roff(option.text) << "\n";
     }
-    out << ".SH EXIT STATUS\n0 after a normal run; 2 for a bad command line; 255 after Ctrl-C; "
+    out << ".SH EXIT STATUS\n0 after a normal run; 1 when no window can be opened (no display, "
+           "or no window and sound module); 2 for a bad command line; 255 after Ctrl-C; "
            "a run-time error's number (for example 101 for a full disk) after a failure the "
-           "program reports as \\(lqRuntime error\\(rq.\n";
+           "program reports as \\(lqRuntime error\\(rq.\n"
+           ".SH FILES\n.TP\n.I velox/velox-sdl.so\nin the library directory beside the one "
+           "that holds the program: the window and the sound device, loaded by runs that open "
+           "them.\n";
     return out ? 0 : 1;
 }

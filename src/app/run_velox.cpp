@@ -15,13 +15,12 @@
 #include "host/frame_capture.h"
 #include "host/key_input.h"
 #include "host/options.h"
+#include "host/sdl_devices.h"
 #include "host/signals.h"
-#include "host/sound_device.h"
 #include "host/terminal.h"
 #include "host/wav_recorder.h"
 #include "host/wav_sound_device.h"
 #include "host/wav_writer.h"
-#include "host/window.h"
 #include "pc/clock.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
@@ -35,7 +34,7 @@ constexpr std::uint8_t kQuitKey = 0x39;  // the space bar
 class Monitor final : public pc::Display {
 public:
     explicit Monitor(host::Terminal& terminal) : terminal_(terminal) {}
-    void SetWindow(host::Window* window) { window_ = window; }
+    void SetWindow(host::Screen* window) { window_ = window; }
     void ModeSet(std::uint8_t mode) override {
         if (window_) window_->ModeSet(mode);
         if (mode == pc::kModeText80x25) terminal_.ClearScreen();
@@ -46,7 +45,7 @@ public:
 
 private:
     host::Terminal& terminal_;
-    host::Window* window_ = nullptr;
+    host::Screen* window_ = nullptr;
 };
 
 // Everyone who listens on the diagnostic channel.
@@ -93,14 +92,13 @@ int RunProgram(pc::Machine& machine) {
 class SoundOutput {
 public:
     // Returns an error line for a WAV file that cannot be written, else "".
-    std::string Open(const host::Options& options, pc::Machine& machine, pc::Clock& clock) {
-        if (!options.headless) {
-            device_ = std::make_unique<host::SoundDevice>(machine.player());
-        }
+    std::string Open(const host::Options& options, const host::SdlDevices* devices,
+                     pc::Machine& machine, pc::Clock& clock) {
+        if (devices) device_ = devices->open_sound(machine.player());
         const bool device_open = device_ && device_->IsOpen();
         if (!options.audio_out.empty()) {
             const int rate_hz =
-                device_open ? device_->Rate_hz() : host::SoundDevice::kWantedRate_hz;
+                device_open ? device_->Rate_hz() : host::AudioDevice::kWantedRate_hz;
             wav_ = std::make_unique<host::WavWriter>(options.audio_out, rate_hz);
             if (!wav_->Error().empty()) return "velox: --audio-out: " + wav_->Error() + "\n";
         }
@@ -127,15 +125,26 @@ private:
     // Destroyed bottom up: the players stop before the file they write is finished.
     std::unique_ptr<host::WavWriter> wav_;
     std::unique_ptr<host::WavRecorder> recorder_;
-    std::unique_ptr<host::SoundDevice> device_;
+    std::unique_ptr<host::AudioDevice> device_;
     std::unique_ptr<host::WavSoundDevice> wav_device_;
 };
 
 }  // namespace
 
-int RunVelox(const host::Options& options, pc::Probe* observer) {
+int RunVelox(const host::Options& options, host::SdlDevicesLoader load_devices,
+             pc::Probe* observer) {
+    const host::SdlDevices* devices = nullptr;
     if (!options.headless) {
-        if (const auto reason = host::Window::ProbeDisplay()) {
+        std::string error;
+        devices = load_devices(error);
+        if (!devices) {
+            std::fprintf(stderr,
+                         "velox: cannot load the window and sound module (%s); run with "
+                         "--headless to play without them\n",
+                         error.c_str());
+            return kNoDisplayExitCode;
+        }
+        if (const auto reason = devices->probe_display()) {
             std::fprintf(stderr,
                          "velox: no display to open a window on (%s); run with --headless to "
                          "play without one\n",
@@ -155,7 +164,7 @@ int RunVelox(const host::Options& options, pc::Probe* observer) {
     pc::Machine machine(*clock, terminal);
     machine.player().WarmUp();
     SoundOutput sound;
-    if (const std::string error = sound.Open(options, machine, *clock); !error.empty()) {
+    if (const std::string error = sound.Open(options, devices, machine, *clock); !error.empty()) {
         std::fputs(error.c_str(), stderr);
         return 2;
     }
@@ -190,16 +199,17 @@ int RunVelox(const host::Options& options, pc::Probe* observer) {
 
     if (options.headless) return RunProgram(machine);
 
-    host::Window window({options.scale, options.fullscreen}, machine);
-    monitor.SetWindow(&window);
+    const std::unique_ptr<host::Screen> window =
+        devices->open_window({options.scale, options.fullscreen}, machine);
+    monitor.SetWindow(window.get());
     std::atomic<bool> finished{false};
     int exit_code = 0;
     std::thread program([&] {
         exit_code = RunProgram(machine);
         finished.store(true);
-        window.Nudge();
+        window->Nudge();
     });
-    window.Run([&] { return finished.load(); });
+    window->Run([&] { return finished.load(); });
     program.join();
     monitor.SetWindow(nullptr);
     return exit_code;

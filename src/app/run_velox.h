@@ -3,8 +3,11 @@
 // terminal, and the intro on it. Returns the program's exit code.
 
 #include "host/options.h"
+#include "host/sdl_devices.h"
 #include "pc/probe.h"
 
-// `observer`, if given, also listens on the program's diagnostic channel (benchmarks use
-// it to time the frame loop).
-int RunVelox(const host::Options& options, pc::Probe* observer = nullptr);
+// `load_devices` gives the window and the sound device when the run needs them (it is not
+// called for a headless run). `observer`, if given, also listens on the program's diagnostic
+// channel (benchmarks use it to time the frame loop).
+int RunVelox(const host::Options& options, host::SdlDevicesLoader load_devices,
+             pc::Probe* observer = nullptr);

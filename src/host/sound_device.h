@@ -9,14 +9,14 @@
 #include <chrono>
 #include <cstdint>
 
+#include "host/sdl_devices.h"
 #include "host/wav_recorder.h"
 #include "pc/player_kit.h"
 
 namespace host {
 
-class SoundDevice {
+class SoundDevice final : public AudioDevice {
 public:
-    static constexpr int kWantedRate_hz = 48'000;
     // About 43 ms at 48 kHz: background music needs no short latency, and a longer chunk
     // rides out a busy machine.
     static constexpr int kChunkFrames = 2048;
@@ -39,16 +39,14 @@ public:
     explicit SoundDevice(pc::PlayerKit& kit);
     // Closes the device, or, when it does not close within kCloseWait, leaves it open for the
     // process's end to take; either way no callback touches the kit afterwards.
-    ~SoundDevice();
+    ~SoundDevice() override;
     SoundDevice(const SoundDevice&) = delete;
     SoundDevice& operator=(const SoundDevice&) = delete;
 
-    bool IsOpen() const { return device_ != 0; }
-    int Rate_hz() const { return rate_hz_; }
-
-    // Also hands every chunk played to `recorder`. Call before Resume().
-    void Record(WavRecorder* recorder) { recorder_ = recorder; }
-    void Resume();
+    bool IsOpen() const override { return device_ != 0; }
+    int Rate_hz() const override { return rate_hz_; }
+    void Record(WavRecorder* recorder) override { recorder_ = recorder; }
+    void Resume() override;
     Timing Measured() const;
 
 private:

@@ -16,18 +16,14 @@
 #include <vector>
 
 #include "host/dac_colour.h"
+#include "host/sdl_devices.h"
 #include "host/sharp_scaler.h"
 #include "pc/machine.h"
 #include "pc/vga.h"
 
 namespace host {
 
-struct WindowSettings {
-    int scale = 0;  // 0: a default that suits the desktop
-    bool fullscreen = false;
-};
-
-class Window final : public pc::Display {
+class Window final : public Screen {
 public:
     // Returns a one-line reason when no window can be opened (no display).
     static std::optional<std::string> ProbeDisplay();
@@ -37,10 +33,8 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // Main thread: runs the window until `finished` says the program has ended.
-    void Run(const std::function<bool()>& finished);
-    // Any thread: ends Run's wait early.
-    void Nudge();
+    void Run(const std::function<bool()>& finished) override;
+    void Nudge() override;
 
     // pc::Display, called on the program's thread.
     void ModeSet(std::uint8_t mode) override;
