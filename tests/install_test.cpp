@@ -1,4 +1,5 @@
-// `cmake --install` puts the program and its manual page where a user expects them.
+// `cmake --install` puts the program, its window and sound module and its manual page where a
+// user expects them.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -6,6 +7,13 @@
 #include "run_velox.h"
 
 namespace {
+
+// `cmake --install` of the build into `prefix`; true when it succeeded.
+bool InstallInto(const std::filesystem::path& prefix) {
+    const std::string command = "cmake --install '" VELOX_BUILD_DIR "' --prefix '" +
+                                prefix.string() + "' > /dev/null";
+    return std::system(command.c_str()) == 0;
+}
 
 // Runs the installed velox answering Y, with no display, and returns its exit code and
 // standard error.
@@ -22,9 +30,7 @@ std::pair<int, std::string> RunWithoutDisplay(const std::filesystem::path& binar
 
 TEST(Install, PutsVeloxInBinAndItsManualPageInSectionSix) {
     ScratchDir prefix;
-    const std::string command = "cmake --install '" VELOX_BUILD_DIR "' --prefix '" +
-                                prefix.path().string() + "' > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(InstallInto(prefix.path()));
     const auto binary = prefix.path() / "bin/velox";
     ASSERT_TRUE(std::filesystem::exists(binary));
     const std::string man = ReadFile(prefix.path() / "share/man/man6/velox.6");
@@ -40,9 +46,7 @@ TEST(Install, PutsVeloxInBinAndItsManualPageInSectionSix) {
 // it there from its own place; without it, only headless runs are possible, and it says so.
 TEST(Install, TheProgramFindsItsWindowAndSoundModuleOrSaysItIsMissing) {
     ScratchDir prefix;
-    const std::string command = "cmake --install '" VELOX_BUILD_DIR "' --prefix '" +
-                                prefix.path().string() + "' > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(InstallInto(prefix.path()));
     const auto binary = prefix.path() / "bin/velox";
 
     // With the module in place the run gets as far as looking for a display.
