@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -82,6 +83,15 @@ TEST(SoundCardOutputTest, PassesTheMixingRatesBandAtFullLevel) {
         EXPECT_NEAR(fit.amplitude, 0.5, 0.005) << frequency_hz << " Hz";
         EXPECT_LT(fit.DistortionDb(), -80.0) << frequency_hz << " Hz";
     }
+}
+
+TEST(SoundCardOutputTest, StartsTheMusicAtOnce) {
+    Tone tone(1000, 0.5);
+    pc::SoundCardOutput card(tone, kMixingRate_hz, kDeviceRate_hz);
+    const std::vector<float> samples = RenderInChunks(card, 0.1, {2048});
+    const auto onset = std::find_if(samples.begin(), samples.end(),
+                                    [](float sample) { return std::fabs(sample) > 0.1f; });
+    EXPECT_LT(onset - samples.begin(), kDeviceRate_hz / 1000);  // within a millisecond
 }
 
 TEST(SoundCardOutputTest, GivesTheSameSamplesWhateverTheChunkSizes) {

@@ -1,12 +1,13 @@
 #include "pc/sound_card_output.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 namespace pc {
 
 SoundCardOutput::SoundCardOutput(MixSource& source, int mixing_rate_hz, int device_rate_hz)
-    : source_(source), block_(kBlockFrames) {
+    : source_(source), block_(kBlockFrames), scratch_(kPrimingChunkFrames) {
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     const soxr_quality_spec_t quality = soxr_quality_spec(kQuality, 0);
     // One thread: the audio callback is no place to wake workers.
@@ -19,6 +20,16 @@ SoundCardOutput::SoundCardOutput(MixSource& source, int mixing_rate_hz, int devi
         soxr_delete(resampler_);
         throw std::bad_alloc();
     }
+    Prime();
+}
+
+void SoundCardOutput::Prime() {
+    priming_ = true;
+    for (std::size_t done = 0; done < kPrimingFrames; done += scratch_.size()) Resample(scratch_);
+    priming_ = false;
+    // The silence read ahead is dropped before the first samples go out, so the music starts
+    // as promptly as from a fresh resampler.
+    silence_to_drop_ = static_cast<std::size_t>(std::llround(soxr_delay(resampler_)));
 }
 
 SoundCardOutput::~SoundCardOutput() {
@@ -27,12 +38,25 @@ SoundCardOutput::~SoundCardOutput() {
 
 std::size_t SoundCardOutput::Pull(void* self, soxr_in_t* data, std::size_t) {
     auto& output = *static_cast<SoundCardOutput*>(self);
-    output.source_.Mix(output.block_);
+    if (output.priming_) {
+        std::fill(output.block_.begin(), output.block_.end(), 0.0f);
+    } else {
+        output.source_.Mix(output.block_);
+    }
     *data = output.block_.data();
     return output.block_.size();
 }
 
 void SoundCardOutput::Render(std::span<float> out) {
+    while (silence_to_drop_ > 0) {
+        const std::size_t count = std::min(silence_to_drop_, scratch_.size());
+        Resample(std::span(scratch_).first(count));
+        silence_to_drop_ -= count;
+    }
+    Resample(out);
+}
+
+void SoundCardOutput::Resample(std::span<float> out) {
     std::size_t done = 0;
     while (done < out.size()) {
         const std::size_t got = soxr_output(resampler_, out.data() + done, out.size() - done);

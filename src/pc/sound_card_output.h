@@ -17,7 +17,9 @@ public:
     // 20-bit precision, linear phase, the pass band flat to 91 % of the mixing rate's
     // Nyquist frequency: transparent for the card's sound at a fraction of a per cent of a core.
     static constexpr unsigned long kQuality = SOXR_HQ;
-    static constexpr std::size_t kBlockFrames = 256;  // mixed per pull, at the mixing rate
+    // Mixed per pull, at the mixing rate: 25 ms, and a whole number of output samples at
+    // the usual rates, so the priming below leaves a whole number of them to drop.
+    static constexpr std::size_t kBlockFrames = 250;
 
     // Throws std::bad_alloc when the resampler cannot be set up.
     SoundCardOutput(MixSource& source, int mixing_rate_hz, int device_rate_hz);
@@ -25,16 +27,26 @@ public:
     SoundCardOutput(const SoundCardOutput&) = delete;
     SoundCardOutput& operator=(const SoundCardOutput&) = delete;
 
-    // Audio thread: the next samples at the device rate. Never blocks; the resampler's
-    // buffers reach their size in the first calls and allocate nothing after that.
+    // Audio thread: the next samples at the device rate. Never blocks or allocates.
     void Render(std::span<float> out);
 
 private:
+    // The resampler designs its filters and grows its buffers over its first few seconds of
+    // output, whatever the chunk sizes. Running it over this much silence before the music
+    // starts keeps that work and every allocation out of the audio callback.
+    static constexpr std::size_t kPrimingFrames = 240'000;  // 5 s at 48 kHz
+    static constexpr std::size_t kPrimingChunkFrames = 4000;
+
     static std::size_t Pull(void* self, soxr_in_t* data, std::size_t wanted);
+    void Prime();
+    void Resample(std::span<float> out);
 
     MixSource& source_;
     soxr_t resampler_ = nullptr;
     std::vector<float> block_;
+    std::vector<float> scratch_;
+    bool priming_ = false;
+    std::size_t silence_to_drop_ = 0;  // what priming left in the resampler
 };
 
 }  // namespace pc
