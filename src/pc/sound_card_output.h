@@ -17,8 +17,9 @@ public:
     // 20-bit precision, linear phase, the pass band flat to 91 % of the mixing rate's
     // Nyquist frequency: transparent for the card's sound at a fraction of a per cent of a core.
     static constexpr unsigned long kQuality = SOXR_HQ;
-    // Mixed per pull, at the mixing rate: 25 ms, and a whole number of output samples at
-    // the usual rates, so the priming below leaves a whole number of them to drop.
+    // Mixed per pull, at the mixing rate: 25 ms, exactly 1,200 samples at 48 kHz, so the
+    // priming below leaves a whole number of samples to drop (at other rates the drop is
+    // rounded, a fraction of a sample early or late).
     static constexpr std::size_t kBlockFrames = 250;
 
     // Throws std::bad_alloc when the resampler cannot be set up.
