@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int kNoDisplayExitCode = 1;
+constexpr int kNoWindowExitCode = 1;  // no display, or no window and sound module
 constexpr std::uint8_t kQuitKey = 0x39;  // the space bar
 
 // The monitor: the window for the graphics mode, the terminal for text.
@@ -142,14 +142,14 @@ int RunVelox(const host::Options& options, host::SdlDevicesLoader load_devices,
                          "velox: cannot load the window and sound module (%s); run with "
                          "--headless to play without them\n",
                          error.c_str());
-            return kNoDisplayExitCode;
+            return kNoWindowExitCode;
         }
         if (const auto reason = devices->probe_display()) {
             std::fprintf(stderr,
                          "velox: no display to open a window on (%s); run with --headless to "
                          "play without one\n",
                          reason->c_str());
-            return kNoDisplayExitCode;
+            return kNoWindowExitCode;
         }
     }
 
