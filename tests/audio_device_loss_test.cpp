@@ -129,8 +129,7 @@ TEST_P(AudioDeviceLoss, TheIntroGoesOnAndEndsNormally) {
         GTEST_SKIP() << "PulseAudio (pulseaudio, pactl) is not installed";
     }
     XvfbDisplay display;
-    if (!display.ok()) GTEST_SKIP() << "Xvfb is not installed";
-    if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "xdotool is missing";
+    if (const auto missing = MissingWindowTools(display)) GTEST_SKIP() << *missing;
     const Loss loss = GetParam().loss;
     ScratchDir scratch;
     const bool second_output = loss == Loss::OutputUnpluggedBesideAnother;
@@ -147,8 +146,7 @@ TEST_P(AudioDeviceLoss, TheIntroGoesOnAndEndsNormally) {
     VeloxInWindow velox(run_dir, display.name(), "SDL_AUDIODRIVER=pulseaudio " + server.Env(),
                         "--scale 1 --quit-after 490", "y");
     const std::string window = velox.WaitForWindow(60s);
-    ASSERT_FALSE(window.empty()) << "no window appeared; exit code " << velox.ExitCode()
-                                 << ", standard error:\n" << velox.Err();
+    ASSERT_FALSE(window.empty()) << velox.NoWindowReport();
     if (loss == Loss::ServerFrozenBeforeTheStart) {
         // The intro started without sound; it ends at its key as before.
         ExpectExitAndNormalEnd(velox);

@@ -26,13 +26,11 @@ class HeldKey : public testing::TestWithParam<HoldCase> {};
 
 TEST_P(HeldKey, EndsTheIntroAndTheProgramExitsNormally) {
     XvfbDisplay display;
-    if (!display.ok()) GTEST_SKIP() << "Xvfb is not installed";
-    if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "xdotool is missing";
+    if (const auto missing = MissingWindowTools(display)) GTEST_SKIP() << *missing;
     ScratchDir dir;
     VeloxInWindow velox(dir.path(), display.name(), "SDL_AUDIODRIVER=dummy", "--scale 2");
     const std::string window = velox.WaitForWindow(60s);
-    ASSERT_FALSE(window.empty()) << "no window appeared; exit code " << velox.ExitCode()
-                                 << ", standard error:\n" << velox.Err();
+    ASSERT_FALSE(window.empty()) << velox.NoWindowReport();
 
     const std::string xdotool = "DISPLAY=" + display.name() + " xdotool ";
     std::string target = "--window " + window + " ";

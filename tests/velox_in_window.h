@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -19,6 +20,7 @@
 
 #include "end_screen_bytes.h"
 #include "run_velox.h"
+#include "x_display.h"
 
 // What `command` prints on standard output.
 inline std::string CaptureOutput(const std::string& command) {
@@ -94,6 +96,11 @@ public:
     int ExitCode() const { return reaped_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
     std::string Out() const { return ReadFile(dir_ / "out.txt"); }
     std::string Err() const { return ReadFile(dir_ / "err.txt"); }
+    // Why a test found no window: how the program ended and what it said.
+    std::string NoWindowReport() {
+        return "no window appeared; exit code " + std::to_string(ExitCode()) +
+               ", standard error:\n" + Err();
+    }
     // Where a test can see the program's state when it did not end.
     std::string Stacks() const {
         return CaptureOutput("gdb -p " + std::to_string(pid_) +
@@ -112,6 +119,13 @@ private:
     int status_ = 0;
     bool reaped_ = false;
 };
+
+// What a test that drives a real window lacks on this machine, if anything.
+inline std::optional<std::string> MissingWindowTools(const XvfbDisplay& display) {
+    if (!display.ok()) return "Xvfb is not installed";
+    if (std::system("command -v xdotool >/dev/null") != 0) return "xdotool is missing";
+    return std::nullopt;
+}
 
 // A run that has exited ended as the program ends at its key: exit code 0, the prompt and the
 // end screen on standard output, no run-time error.

@@ -58,14 +58,12 @@ std::string RequestClose(const std::string& display_name, Window window) {
 
 TEST(RealWindow, ClosedByTheWindowManagerEndsTheIntroAndShowsTheEndScreen) {
     XvfbDisplay display;
-    if (!display.ok()) GTEST_SKIP() << "Xvfb is not installed";
-    if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "xdotool is missing";
+    if (const auto missing = MissingWindowTools(display)) GTEST_SKIP() << *missing;
     ScratchDir dir;
     VeloxInWindow velox(dir.path(), display.name(), "SDL_AUDIODRIVER=dummy", "--scale 2");
 
     const std::string window = velox.WaitForWindow(60s);
-    ASSERT_FALSE(window.empty()) << "no window appeared; exit code " << velox.ExitCode()
-                                 << ", standard error:\n" << velox.Err();
+    ASSERT_FALSE(window.empty()) << velox.NoWindowReport();
     // The intro is in its frame loop before the window manager steps in.
     std::this_thread::sleep_for(1500ms);
     ASSERT_EQ(RequestClose(display.name(), Window(std::stoul(window))), "");
