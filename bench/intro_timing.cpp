@@ -6,6 +6,7 @@
 //   echo n | velox_intro_timing [--headless] [--passes N] > /dev/null
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +14,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,13 +36,42 @@ double CpuSeconds() {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// CPU seconds of each of the process's threads, by thread id, with the thread's name.
+struct ThreadCpu {
+    std::string name;
+    double seconds = 0;
+};
+std::map<pid_t, ThreadCpu> CpuByThread() {
+    std::map<pid_t, ThreadCpu> threads;
+    const double ticks_per_s = double(::sysconf(_SC_CLK_TCK));
+    std::error_code failed;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", failed)) {
+        std::ifstream in(task.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), {});
+        const std::size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        // After the name: state, then 10 fields up to utime and stime (fields 14 and 15).
+        std::istringstream fields(stat.substr(close + 2));
+        std::string field;
+        double utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14) utime = std::stod(field);
+            if (i == 15) stime = std::stod(field);
+        }
+        threads[pid_t(std::stol(task.path().filename().string()))] = {
+            stat.substr(open + 1, close - open - 1), (utime + stime) / ticks_per_s};
+    }
+    return threads;
+}
+
 // Keeps running figures rather than every time stamp, so that its own memory does not
 // count in the peak it reports.
 class LoopTimer final : public pc::Probe {
 public:
     // `track_cpu`: read the CPU time at every pass (a system call; headless it would slow
     // the loop it measures).
-    explicit LoopTimer(bool track_cpu) : track_cpu_(track_cpu) {}
+    // `last_pass`: the pass at whose end the per-thread CPU is read the second time.
+    LoopTimer(bool track_cpu, std::size_t last_pass) : track_cpu_(track_cpu), last_pass_(last_pass) {}
     void At(pc::ProbePoint point, int) override {
         if (point == pc::ProbePoint::KeyTaken) answer_taken_ = Clock::now();
         if (point != pc::ProbePoint::PassEnd) return;
@@ -44,6 +79,7 @@ public:
         if (passes_ == 0) {
             first_pass_end_ = now;
             cpu_at_first_ = CpuSeconds();
+            if (track_cpu_) threads_at_first_ = CpuByThread();
         } else {
             // Welford's running mean and variance of the intervals.
             const double interval_ms = std::chrono::duration<double, std::milli>(now - last_pass_end_).count();
@@ -58,6 +94,11 @@ public:
         last_pass_end_ = now;
         if (track_cpu_) cpu_at_last_ = CpuSeconds();
         ++passes_;
+        if (track_cpu_ && passes_ == last_pass_) {
+            threads_at_last_ = CpuByThread();
+            threads_loop_s_ = std::chrono::duration<double>(now - first_pass_end_).count();
+            program_thread_ = pid_t(::gettid());
+        }
     }
     // How far from the retrace period the given share of the intervals stays, to the bin.
     double OffWithin(double share) const {
@@ -83,6 +124,11 @@ public:
     double cpu_at_first_ = 0;
     double cpu_at_last_ = 0;
     bool track_cpu_;
+    std::size_t last_pass_;
+    std::map<pid_t, ThreadCpu> threads_at_first_;
+    std::map<pid_t, ThreadCpu> threads_at_last_;
+    double threads_loop_s_ = 0;
+    pid_t program_thread_ = 0;
 };
 
 }  // namespace
@@ -96,7 +142,7 @@ int main(int argc, char** argv) {
     }
     options.quit_after_pass = passes;
     const auto started = Clock::now();
-    LoopTimer timer(!options.headless);
+    LoopTimer timer(!options.headless, std::size_t(passes));
     // The window and sound come from the built module, as the executable loads them.
     const auto load_devices = [](std::string& error) {
         return host::LoadSdlModule(VELOX_SDL_MODULE, error);
@@ -125,6 +171,20 @@ int main(int argc, char** argv) {
     if (!options.headless) {
         std::fprintf(stderr, "CPU during the loop      %.2f %% of one core\n",
                     100.0 * (timer.cpu_at_last_ - timer.cpu_at_first_) / loop_s);
+        std::string by_thread;
+        for (const auto& [tid, last] : timer.threads_at_last_) {
+            const auto first = timer.threads_at_first_.find(tid);
+            const double seconds = last.seconds - (first != timer.threads_at_first_.end() ? first->second.seconds : 0.0);
+            if (seconds <= 0 || timer.threads_loop_s_ <= 0) continue;
+            const std::string name = tid == ::getpid()                ? "window"
+                                     : tid == timer.program_thread_ ? "program"
+                                                                    : last.name;
+            char share[64];
+            std::snprintf(share, sizeof share, "%s%s %.2f %%", by_thread.empty() ? "" : ", ",
+                          name.c_str(), 100.0 * seconds / timer.threads_loop_s_);
+            by_thread += share;
+        }
+        std::fprintf(stderr, "CPU by thread            %s\n", by_thread.c_str());
     }
     std::fprintf(stderr, "peak resident memory     %.1f MB\n", usage.ru_maxrss / 1024.0);
     return 0;

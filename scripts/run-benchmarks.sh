@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j2 --target velox_bench velox_intro_timing
+cmake --build build -j2 --target velox_bench velox_intro_timing velox_player_baseline
 seconds=${VELOX_BENCH_SECONDS:-60}
 # The answer comes half a second after the question, as a quick user gives it: start-up is
 # timed from the answer, with whatever velox does while the question waits.
@@ -23,6 +23,9 @@ SDL_AUDIODRIVER=dummy ./build/bench/velox_bench --benchmark_filter='SoundDeviceR
 echo
 echo "== headless intro (200,000 passes)"
 answer n | ./build/bench/velox_intro_timing --headless --passes 200000 2>&1 >/dev/null
+echo
+echo "== the music library alone, for scale"
+./build/bench/velox_player_baseline
 echo
 echo "== windowed intro under Xvfb, default size, Sound Blaster music ($seconds s of frame loop)"
 display=:$((400 + RANDOM % 4000))
