@@ -214,6 +214,14 @@ TEST_P(PlayerStartFileTest, ReportsStatusOneAndStaysIdle) {
     EXPECT_EQ(Start(), status::kFileError) << GetParam().what;
     EXPECT_FALSE(kit_.Playing());
     EXPECT_LT(Rms(Render(0.1)), kSilent);
+
+    // A kit with no output to mix for judges the file the same way.
+    PlayerKit without_output;
+    without_output.Init();
+    EXPECT_EQ(without_output.Start(pc::kDeviceSoundBlaster, kMixingRate_hz, kAllEffects,
+                                   PlayerKit::kEndModeRepeat, kSong),
+              status::kFileError);
+    EXPECT_FALSE(without_output.Playing());
 }
 
 void WriteBytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
@@ -249,6 +257,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BadFileCase>& info) {
         return "Case" + std::to_string(info.index);
     });
+
+TEST_F(PlayerKitTest, WithoutAnOutputASongStartsAndStopsButIsNeverMixed) {
+    WriteSong(EmbeddedModule);
+    PlayerKit without_output;
+    without_output.WarmUp();  // nothing to warm up for: returns at once
+    without_output.Init();
+    EXPECT_EQ(without_output.Start(pc::kDeviceSoundBlaster, kMixingRate_hz, kAllEffects,
+                                   PlayerKit::kEndModeRepeat, kSong),
+              status::kPlaying);
+    EXPECT_TRUE(without_output.Playing());
+    EXPECT_EQ(without_output.PlayingDevice(), pc::kDeviceNoSound);  // no Sound Blaster here
+    EXPECT_EQ(without_output.Start(pc::kDevicePcSpeaker, kMixingRate_hz, kAllEffects,
+                                   PlayerKit::kEndModeRepeat, kSong),
+              status::kAlreadyPlaying);
+
+    std::vector<float> out(kChunk, 1.0f);
+    without_output.Render(out);
+    EXPECT_LT(Rms(out), kSilent);
+    without_output.Stop();
+    EXPECT_FALSE(without_output.Playing());
+}
 
 TEST_F(PlayerKitTest, PlaysAModuleCutToExactlyWhatItsHeaderDescribes) {
     WriteSong(std::span(EmbeddedModule).first(pc::mod_layout::DescribedSize(EmbeddedModule)));

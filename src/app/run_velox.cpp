@@ -162,12 +162,12 @@ int RunVelox(const host::Options& options, host::SdlDevicesLoader load_devices,
         clock = std::make_unique<pc::RealClock>();
     }
     pc::Machine machine(*clock, terminal);
-    machine.player().WarmUp();
     SoundOutput sound;
     if (const std::string error = sound.Open(options, devices, machine, *clock); !error.empty()) {
         std::fputs(error.c_str(), stderr);
         return 2;
     }
+    machine.player().WarmUp();
     Monitor monitor(terminal);
     machine.vga().AttachDisplay(&monitor);
 

@@ -144,7 +144,7 @@ PlayerKit::~PlayerKit() {
 }
 
 void PlayerKit::WarmUp() {
-    if (warm_up_.joinable()) return;
+    if (warm_up_.joinable() || !output_connected_) return;  // without an output nothing mixes
     warm_up_ = std::thread([] {
         // The smallest song the player takes: a header naming one empty pattern.
         std::vector<std::uint8_t> song(mod_layout::kPatterns + mod_layout::kPatternBytes, 0);
@@ -256,6 +256,18 @@ std::int16_t PlayerKit::Start(std::int16_t device, std::uint16_t mixing_rate_hz,
     const bool repeat = end_mode == kEndModeRepeat;
     // Repeating for ever means from the first position, whatever the module names.
     if (repeat) bytes[mod_layout::kRestartPosition] = 0;
+
+    if (!output_connected_) {
+        // Nothing will ever pull the mix, so the mixer is not built: it would take some
+        // 1.7 MB and the time to load the song for nobody. The song is still checked as
+        // the player checks its header, so the status is what a mixing kit would give.
+        const auto probe = openmpt::probe_file_header(openmpt::probe_file_header_flags_default2,
+                                                      bytes.data(), bytes.size());
+        if (probe != openmpt::probe_file_header_result_success) return player_status::kFileError;
+        playing_ = true;
+        playing_device_ = output_device;
+        return player_status::kPlaying;
+    }
 
     const int rate_hz = std::clamp<int>(mixing_rate_hz, kMinMixingRate_hz, kMaxMixingRate_hz);
     const bool speaker = output_device != kDeviceSoundBlaster;

@@ -86,11 +86,13 @@ public:
     PlayerKit& operator=(const PlayerKit&) = delete;
 
     // Host, before the program runs: the sound output the kit plays through is there, at
-    // `rate_hz`. Without it the kit finds no Sound Blaster.
+    // `rate_hz`. Without it the kit finds no Sound Blaster, and a song it starts counts as
+    // playing but is never mixed.
     void ConnectOutput(int rate_hz);
     // Host, before the program runs: the mixer builds its interpolation tables the first
     // time a song loads (some 15 ms); this builds them on a thread of their own while the
-    // program starts and asks its question, so the music starts at once.
+    // program starts and asks its question, so the music starts at once. Without a
+    // connected output there is nothing to build them for.
     void WarmUp();
     // DOS's free memory for the kit's blocks; a test lowers it to see the kit refused.
     void SetDosFreeMemory(std::size_t bytes) { dos_free_memory_ = bytes; }
