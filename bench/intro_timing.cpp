@@ -3,7 +3,7 @@
 // prompt's answer on standard input, windowed (under a display) or with --headless. The
 // report goes to standard error; standard output is the program's own:
 //
-//   echo n | velox_intro_timing [--headless] [--passes N] > /dev/null
+//   echo n | velox_intro_timing [--headless] [--passes N] [--audio-out FILE] > /dev/null
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -139,6 +139,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--headless")) options.headless = true;
         else if (!std::strcmp(argv[i], "--passes") && i + 1 < argc) passes = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--audio-out") && i + 1 < argc) options.audio_out = argv[++i];
     }
     options.quit_after_pass = passes;
     const auto started = Clock::now();
@@ -157,7 +158,8 @@ int main(int argc, char** argv) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-    std::fprintf(stderr, "mode                     %s\n", options.headless ? "headless" : "window");
+    std::fprintf(stderr, "mode                     %s%s\n", options.headless ? "headless" : "window",
+                 options.audio_out.empty() ? "" : ", music mixed into a WAV file");
     std::fprintf(stderr, "process start to answer  %.1f ms\n", ms(timer.answer_taken_ - started));
     std::fprintf(stderr, "answer to first frame    %.1f ms\n", ms(timer.first_pass_end_ - timer.answer_taken_));
     std::fprintf(stderr, "passes                   %zu in %.3f s\n", timer.passes_, loop_s);

@@ -24,6 +24,11 @@ echo
 echo "== headless intro (200,000 passes)"
 answer n | ./build/bench/velox_intro_timing --headless --passes 200000 2>&1 >/dev/null
 echo
+echo "== headless intro with the music mixed into a WAV file (7,000 passes, 100 s of music)"
+wav=$(mktemp --suffix=.wav)
+answer n | ./build/bench/velox_intro_timing --headless --passes 7000 --audio-out "$wav" 2>&1 >/dev/null
+rm -f "$wav"
+echo
 echo "== the music library alone, for scale"
 ./build/bench/velox_player_baseline
 echo
