@@ -30,8 +30,8 @@ namespace fs = std::filesystem;
 
 constexpr double kTicksPerSecond = 1'193'182.0 / 65'536.0;
 constexpr pc::Nanoseconds kMillisecond = 1'000'000;
-// One pass of the pause's loop: a port read and a poll of the tick count.
-constexpr pc::Nanoseconds kPoll = pc::kPollIdle_ns + pc::kPortAccess_ns;
+// How soon after the count moves the pause's loop reads it: within a keyboard port read.
+constexpr pc::Nanoseconds kReadLatency = 2 * pc::kPortAccess_ns;
 constexpr std::uint8_t kEnterRelease = 0x9C;
 constexpr std::uint8_t kAPress = 0x1E;
 constexpr std::uint8_t kARelease = 0x9E;
@@ -361,7 +361,10 @@ TEST_P(TimedPauseKeys, EndsOnlyWhileTheLastKeyboardByteIsAPress) {
         EXPECT_GT(spent_s, 54 / kTicksPerSecond);
         EXPECT_LE(spent_s, 55 / kTicksPerSecond + 0.002);
     } else if (c.press_after_s >= 0) {
-        EXPECT_NEAR(spent_s, c.press_after_s, 0.003);
+        // Virtual time moves from tick to tick while the pause waits; the key, sent as it
+        // moves, is seen at once.
+        EXPECT_GE(spent_s, c.press_after_s);
+        EXPECT_LE(spent_s, c.press_after_s + 1 / kTicksPerSecond);
     } else {
         EXPECT_LT(spent_s, 0.003);
     }
@@ -411,18 +414,18 @@ TEST_P(TimedPauseClock, LastsFiftyFiveTicksOrEndsAtMidnight) {
     TimedPause();
     const pc::Nanoseconds after = tm.clock.Now();
     // The first read of the tick count comes a poll after the start.
-    const std::int64_t start = TicksAt(switch_on_s, before + kMillisecond);
+    const std::int64_t start = TicksAt(switch_on_s, before + pc::kPollIdle_ns);
     const std::int64_t end = TicksAt(switch_on_s, after);
     const std::int64_t ticks_per_day = 0x1800B0;
     if (start + 55 < ticks_per_day) {
         EXPECT_EQ(end - start, 55);
-        EXPECT_LE(TicksAt(switch_on_s, after - kPoll) - start, 54) << "ended late";
+        EXPECT_LE(TicksAt(switch_on_s, after - kReadLatency) - start, 54) << "ended late";
         EXPECT_GT(Seconds(after - before), 54 / kTicksPerSecond);
         EXPECT_LE(Seconds(after - before), 55 / kTicksPerSecond + 0.002);
     } else {
         // The count went back to 0 during the pause: it ended with the first read after that.
         EXPECT_GE(end, ticks_per_day);
-        EXPECT_LT(TicksAt(switch_on_s, after - kPoll), ticks_per_day) << "ended late";
+        EXPECT_LT(TicksAt(switch_on_s, after - kReadLatency), ticks_per_day) << "ended late";
         EXPECT_LT(Seconds(after - before), 55 / kTicksPerSecond);
     }
 }

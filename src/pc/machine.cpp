@@ -72,6 +72,11 @@ void Machine::Announce(ProbePoint point, int n) {
 }
 
 void Machine::Contact() {
+    only_polled_ = false;
+    Attend();
+}
+
+void Machine::Attend() {
     if (in_interrupt_) return;
     if (break_requested_.load(std::memory_order_relaxed)) dos_.Terminate(break_exit_code_.load());
     while (keyboard_.HasPending() && keyboard_.LatchNext()) {
@@ -88,7 +93,7 @@ Nanoseconds Machine::BusCycle() {
 }
 
 std::uint8_t Machine::PortIn(std::uint16_t port) {
-    Contact();
+    Attend();
     BusCycle();
     std::uint8_t value = 0xFF;  // nothing answers on an unused port
     switch (port) {
@@ -166,16 +171,35 @@ void Machine::CancelKeyWaitWatch() {
     key_wait_began_.notify_all();
 }
 
-std::uint32_t Machine::BiosTickCount() {
-    Contact();
-    // A program reads the tick count when it is waiting for time to pass: let it pass.
-    clock_.WaitUntil(std::max(clock_.Now(), bus_time_) + kPollIdle_ns);
-    bus_time_ = std::max(bus_time_, clock_.Now());
-    const double since_midnight_s = clock_.SwitchOnTimeOfDay_s() +
-                                    double(clock_.Now()) / double(kNanosecondsPerSecond);
-    const auto ticks = static_cast<std::uint64_t>(
+std::uint64_t Machine::TicksAt(Nanoseconds moment) const {
+    const double since_midnight_s =
+        clock_.SwitchOnTimeOfDay_s() + double(moment) / double(kNanosecondsPerSecond);
+    return static_cast<std::uint64_t>(
         std::floor(since_midnight_s * double(kTimerInput_Hz) / double(kTimerDivisor)));
-    return static_cast<std::uint32_t>(ticks % kTicksPerDay);
+}
+
+Nanoseconds Machine::NextTickAfter(std::uint64_t ticks) const {
+    const double tick_s = double(ticks + 1) * double(kTimerDivisor) / double(kTimerInput_Hz);
+    const auto at = static_cast<Nanoseconds>(
+        std::ceil((tick_s - clock_.SwitchOnTimeOfDay_s()) * double(kNanosecondsPerSecond)));
+    return at + 1;  // past any rounding
+}
+
+std::uint32_t Machine::BiosTickCount() {
+    Attend();
+    bus_time_ = std::max(bus_time_, clock_.Now());
+    if (only_polled_ && TicksAt(bus_time_) == last_tick_read_) {
+        // Nothing the program looks at can change before the next tick but the keyboard,
+        // and a key wakes the clock.
+        clock_.WaitUntil(std::max(NextTickAfter(last_tick_read_), bus_time_ + kPortAccess_ns));
+    } else {
+        // A program reads the tick count when it is waiting for time to pass: let it pass.
+        clock_.WaitUntil(bus_time_ + kPollIdle_ns);
+    }
+    bus_time_ = std::max(bus_time_, clock_.Now());
+    last_tick_read_ = TicksAt(bus_time_);
+    only_polled_ = true;
+    return static_cast<std::uint32_t>(last_tick_read_ % kTicksPerDay);
 }
 
 }  // namespace pc

@@ -43,7 +43,8 @@ constexpr std::int64_t kTimerDivisor = 65'536;  // the BIOS rate: about 18.2065 
 constexpr std::uint32_t kTicksPerDay = 0x1800B0;
 // An ISA port access takes about a microsecond; the program's passes take time through it.
 constexpr Nanoseconds kPortAccess_ns = 1'000;
-// A poll of the BIOS tick count gives the host this much time back.
+// A read of the BIOS tick count gives the host this much time back; reads in a loop that
+// does nothing else sleep until the count moves.
 constexpr Nanoseconds kPollIdle_ns = 1'000'000;
 
 class Machine {
@@ -75,7 +76,8 @@ public:
     void AttachBusLog(std::vector<PortAccess>* log) { bus_log_ = log; }
     void Announce(ProbePoint point, int n);
 
-    // Program thread.
+    // Program thread. Every service the program calls makes contact: pending keyboard
+    // interrupts run and a requested break ends the program.
     void Contact();
     std::uint8_t PortIn(std::uint16_t port);
     void PortOut(std::uint16_t port, std::uint8_t value);
@@ -92,7 +94,10 @@ public:
     std::uint64_t AwaitKeyWait(std::uint64_t after, std::chrono::milliseconds timeout,
                                const std::atomic<bool>& cancelled);
     void CancelKeyWaitWatch();
-    // The BIOS tick count at 0040:006Ch.
+    // The BIOS tick count at 0040:006Ch. A program that reads it again having done nothing
+    // but read ports since, and finds it unchanged, is waiting for it to move: that read
+    // sleeps until the next tick (a key or a break ends the sleep early) instead of letting
+    // the program spin a thousand times a second.
     std::uint32_t BiosTickCount();
     Nanoseconds BusTime() const { return bus_time_; }
 
@@ -100,7 +105,13 @@ public:
     static Machine& Current();
 
 private:
+    // What Contact does, without counting as work between two reads of the tick count.
+    void Attend();
     Nanoseconds BusCycle();
+    // Ticks since the midnight before the machine was switched on, at `moment`, and the
+    // first moment at which the count has moved past `ticks`.
+    std::uint64_t TicksAt(Nanoseconds moment) const;
+    Nanoseconds NextTickAfter(std::uint64_t ticks) const;
     void NotifyInput();
     void WaitForInput();
 
@@ -112,6 +123,8 @@ private:
     PlayerKit player_;
     std::array<InterruptHandler, 256> vectors_{};
     Nanoseconds bus_time_ = 0;
+    std::uint64_t last_tick_read_ = 0;
+    bool only_polled_ = false;  // nothing but port reads since the last tick count read
     bool in_interrupt_ = false;
     std::atomic<bool> break_requested_{false};
     std::atomic<int> break_exit_code_{255};
