@@ -149,6 +149,8 @@ int main(int argc, char** argv) {
         return host::LoadSdlModule(VELOX_SDL_MODULE, error);
     };
     const int exit_code = RunVelox(options, load_devices, &timer);
+    const auto ended = Clock::now();
+    const double cpu_at_end = CpuSeconds();
     if (exit_code != 0 || timer.passes_ < 3) {
         std::fprintf(stderr, "velox ended with %d after %zu passes\n", exit_code, timer.passes_);
         return 1;
@@ -187,6 +189,12 @@ int main(int argc, char** argv) {
             by_thread += share;
         }
         std::fprintf(stderr, "CPU by thread            %s\n", by_thread.c_str());
+    }
+    if (!options.headless) {
+        // From the end of the frame loop: the fade, the end screen's pages and its pauses.
+        const double after_s = std::chrono::duration<double>(ended - timer.last_pass_end_).count();
+        std::fprintf(stderr, "after the loop           %.1f s (fade and end screen), CPU %.2f %% of one core\n",
+                     after_s, 100.0 * (cpu_at_end - timer.cpu_at_last_) / after_s);
     }
     std::fprintf(stderr, "peak resident memory     %.1f MB\n", usage.ru_maxrss / 1024.0);
     return 0;
