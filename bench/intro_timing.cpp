@@ -29,6 +29,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Times the process's threads gave up the CPU to wait: each is a wake-up later.
+long Sleeps() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw;
+}
+
 double CpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -92,7 +99,10 @@ public:
             ++off_histogram_[std::min(std::size_t(off_ms / kBin_ms), off_histogram_.size() - 1)];
         }
         last_pass_end_ = now;
-        if (track_cpu_) cpu_at_last_ = CpuSeconds();
+        if (track_cpu_) {
+            cpu_at_last_ = CpuSeconds();
+            sleeps_at_last_ = Sleeps();
+        }
         ++passes_;
         if (track_cpu_ && passes_ == last_pass_) {
             threads_at_last_ = CpuByThread();
@@ -123,6 +133,7 @@ public:
     std::array<std::uint32_t, 20'000> off_histogram_{};
     double cpu_at_first_ = 0;
     double cpu_at_last_ = 0;
+    long sleeps_at_last_ = 0;
     bool track_cpu_;
     std::size_t last_pass_;
     std::map<pid_t, ThreadCpu> threads_at_first_;
@@ -151,6 +162,7 @@ int main(int argc, char** argv) {
     const int exit_code = RunVelox(options, load_devices, &timer);
     const auto ended = Clock::now();
     const double cpu_at_end = CpuSeconds();
+    const long sleeps_at_end = Sleeps();
     if (exit_code != 0 || timer.passes_ < 3) {
         std::fprintf(stderr, "velox ended with %d after %zu passes\n", exit_code, timer.passes_);
         return 1;
@@ -193,8 +205,9 @@ int main(int argc, char** argv) {
     if (!options.headless) {
         // From the end of the frame loop: the fade, the end screen's pages and its pauses.
         const double after_s = std::chrono::duration<double>(ended - timer.last_pass_end_).count();
-        std::fprintf(stderr, "after the loop           %.1f s (fade and end screen), CPU %.2f %% of one core\n",
-                     after_s, 100.0 * (cpu_at_end - timer.cpu_at_last_) / after_s);
+        std::fprintf(stderr, "after the loop           %.1f s (fade and end screen), CPU %.2f %% of one core, %.0f wake-ups a second\n",
+                     after_s, 100.0 * (cpu_at_end - timer.cpu_at_last_) / after_s,
+                     double(sleeps_at_end - timer.sleeps_at_last_) / after_s);
     }
     std::fprintf(stderr, "peak resident memory     %.1f MB\n", usage.ru_maxrss / 1024.0);
     return 0;
