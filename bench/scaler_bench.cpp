@@ -13,7 +13,7 @@ static void BM_SharpScale(benchmark::State& state) {
     for (std::size_t i = 0; i < source.size(); ++i) source[i] = 0xFF000000u | std::uint32_t(i * 2654435761u);
     std::vector<std::uint32_t> target(std::size_t(width) * std::size_t(height));
     host::SharpScaler scaler;
-    scaler.Configure(width, height);
+    scaler.Configure(320, 200, width, height);
     for (auto _ : state) {
         scaler.Scale(source.data(), target.data(), width);
         benchmark::ClobberMemory();

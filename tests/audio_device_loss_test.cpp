@@ -144,7 +144,7 @@ TEST_P(AudioDeviceLoss, TheIntroGoesOnAndEndsNormally) {
     fs::create_directories(run_dir);
     // The key arrives at pass 490, about 7 s into the frame loop: the loss comes well before.
     VeloxInWindow velox(run_dir, display.name(), "SDL_AUDIODRIVER=pulseaudio " + server.Env(),
-                        "--scale 1 --quit-after 490", "y");
+                        "--scale 1 --quit-after 490 --console terminal", "y");
     const std::string window = velox.WaitForWindow(60s);
     ASSERT_FALSE(window.empty()) << velox.NoWindowReport();
     if (loss == Loss::ServerFrozenBeforeTheStart) {

@@ -19,8 +19,9 @@ std::vector<std::uint32_t> Checkerboard() {
 TEST(SharpScaler, AWholeMultipleGivesEverySourcePixelTheSameSquareBlock) {
     const auto source = Checkerboard();
     host::SharpScaler scaler;
-    scaler.Configure(960, 600);
-    ASSERT_EQ(scaler.Factor(), 3);
+    scaler.Configure(320, 200, 960, 600);
+    ASSERT_EQ(scaler.FactorX(), 3);
+    ASSERT_EQ(scaler.FactorY(), 3);
     std::vector<std::uint32_t> out(960 * 600);
     scaler.Scale(source.data(), out.data(), 960);
     for (int y = 0; y < 600; ++y)
@@ -52,7 +53,7 @@ TEST(SharpScaler, TheLinearPassBlendsOnlyAtBlockEdgesAndKeepsBlocksEven) {
 TEST(SharpScaler, BlendedPixelsLieBetweenTheirTwoSources) {
     const auto source = Checkerboard();
     host::SharpScaler scaler;
-    scaler.Configure(960, 720);
+    scaler.Configure(320, 200, 960, 720);
     std::vector<std::uint32_t> out(960 * 720);
     scaler.Scale(source.data(), out.data(), 960);
     int blends = 0;
@@ -68,7 +69,7 @@ TEST(SharpScaler, BlendedPixelsLieBetweenTheirTwoSources) {
 TEST(SharpScaler, RescalingOnlyChangedRowsGivesTheSamePictureAsAFullScale) {
     auto source = Checkerboard();
     host::SharpScaler scaler;
-    scaler.Configure(960, 720);
+    scaler.Configure(320, 200, 960, 720);
     std::vector<std::uint32_t> full(960 * 720), partial(960 * 720);
     scaler.Scale(source.data(), partial.data(), 960);
     std::vector<bool> changed(200, false);
@@ -89,7 +90,7 @@ TEST(SharpScaler, RescalingOnlyChangedRowsGivesTheSamePictureAsAFullScale) {
 }
 
 TEST(SharpScaler, EveryOutputPixelIsItsTapsWeightedChannelByChannel) {
-    std::vector<std::uint32_t> source(320 * 200);
+    std::vector<std::uint32_t> source(720 * 400);
     for (std::size_t i = 0; i < source.size(); ++i) source[i] = 0xFF000000u | std::uint32_t(i * 2654435761u >> 8);
     // Per channel: (first * (256 - w) + second * w) / 256, rounded down.
     const auto mix = [](std::uint32_t a, std::uint32_t b, std::uint32_t w) {
@@ -100,11 +101,17 @@ TEST(SharpScaler, EveryOutputPixelIsItsTapsWeightedChannelByChannel) {
         }
         return out;
     };
-    for (const auto& [width, height] : std::vector<std::pair<int, int>>{{960, 720}, {1000, 750}, {640, 500}}) {
+    // The graphics screen and the text screen, at window sizes and the video's 1600 x 1200.
+    struct Case {
+        int source_width, source_height, width, height;
+    };
+    for (const Case& size : {Case{320, 200, 960, 720}, Case{320, 200, 1000, 750}, Case{320, 200, 640, 500},
+                             Case{720, 400, 960, 720}, Case{720, 400, 1600, 1200}}) {
+        const int width = size.width, height = size.height, source_width = size.source_width;
         host::SharpScaler scaler;
-        scaler.Configure(width, height);
-        const auto columns = host::SharpScaler::Taps(320, scaler.Factor(), width);
-        const auto rows = host::SharpScaler::Taps(200, scaler.Factor(), height);
+        scaler.Configure(source_width, size.source_height, width, height);
+        const auto columns = host::SharpScaler::Taps(source_width, scaler.FactorX(), width);
+        const auto rows = host::SharpScaler::Taps(size.source_height, scaler.FactorY(), height);
         std::vector<std::uint32_t> out(std::size_t(width) * std::size_t(height));
         scaler.Scale(source.data(), out.data(), width);
         int mismatches = 0;
@@ -112,13 +119,28 @@ TEST(SharpScaler, EveryOutputPixelIsItsTapsWeightedChannelByChannel) {
             const auto& r = rows[std::size_t(y)];
             for (int x = 0; x < width; ++x) {
                 const auto& c = columns[std::size_t(x)];
-                const auto at = [&](int row, int column) { return source[std::size_t(row * 320 + column)]; };
+                const auto at = [&](int row, int column) { return source[std::size_t(row * source_width + column)]; };
                 const std::uint32_t expected = mix(mix(at(r.first, c.first), at(r.second, c.first), r.weight),
                                                    mix(at(r.first, c.second), at(r.second, c.second), r.weight),
                                                    c.weight);
                 mismatches += out[std::size_t(y * width + x)] != expected;
             }
         }
-        EXPECT_EQ(mismatches, 0) << width << " x " << height;
+        EXPECT_EQ(mismatches, 0) << source_width << " -> " << width << " x " << height;
+    }
+}
+
+TEST(SharpScaler, EachWayTakesItsOwnWholeMultiple) {
+    // 320 x 200 shown at 4:3: its pixels are taller than wide, so the two multiples differ.
+    struct Case {
+        int source_width, source_height, width, height, factor_x, factor_y;
+    };
+    for (const Case& c : {Case{320, 200, 1600, 1200, 5, 6}, Case{320, 200, 960, 720, 3, 3},
+                          Case{720, 400, 960, 720, 1, 1}, Case{720, 400, 1600, 1200, 2, 3},
+                          Case{320, 200, 200, 150, 1, 1}}) {
+        host::SharpScaler scaler;
+        scaler.Configure(c.source_width, c.source_height, c.width, c.height);
+        EXPECT_EQ(scaler.FactorX(), c.factor_x) << c.source_width << " -> " << c.width;
+        EXPECT_EQ(scaler.FactorY(), c.factor_y) << c.source_height << " -> " << c.height;
     }
 }

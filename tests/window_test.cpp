@@ -27,7 +27,7 @@ TEST(RealWindow, ShowsTheTitleScreenAndAKeyEndsTheIntro) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         const std::string command = "cd '" + dir.path().string() + "' && echo n > in.txt && " + env +
-                                    " exec '" VELOX_BINARY "' --scale 2 < in.txt > out.txt 2> err.txt";
+                                    " exec '" VELOX_BINARY "' --scale 2 --console terminal < in.txt > out.txt 2> err.txt";
         ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }

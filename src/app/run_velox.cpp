@@ -30,21 +30,27 @@ namespace {
 constexpr int kNoWindowExitCode = 1;  // no display, or no window and sound module
 constexpr std::uint8_t kQuitKey = 0x39;  // the space bar
 
-// The monitor: the window for the graphics mode, the terminal for text.
+// The monitor: the window for the graphics mode, and for text either the terminal or the
+// window as well.
 class Monitor final : public pc::Display {
 public:
-    explicit Monitor(host::Terminal& terminal) : terminal_(terminal) {}
+    Monitor(host::Terminal& terminal, bool text_on_terminal)
+        : terminal_(terminal), text_on_terminal_(text_on_terminal) {}
     void SetWindow(host::Screen* window) { window_ = window; }
     void ModeSet(std::uint8_t mode) override {
         if (window_) window_->ModeSet(mode);
-        if (mode == pc::kModeText80x25) terminal_.ClearScreen();
+        if (mode == pc::kModeText80x25 && text_on_terminal_) terminal_.ClearScreen();
     }
     void Scanout(const pc::VideoMemory& pixels, const pc::DacComponents& dac) override {
         if (window_) window_->Scanout(pixels, dac);
     }
+    void ShowText(const pc::TextScreen& screen) override {
+        if (window_) window_->ShowText(screen);
+    }
 
 private:
     host::Terminal& terminal_;
+    const bool text_on_terminal_;
     host::Screen* window_ = nullptr;
 };
 
@@ -168,7 +174,11 @@ int RunVelox(const host::Options& options, host::SdlDevicesLoader load_devices,
         return 2;
     }
     machine.player().WarmUp();
-    Monitor monitor(terminal);
+    const bool text_in_window =
+        !options.headless && host::ResolveConsole(options, terminal.InputIsTerminal(),
+                                                  terminal.OutputIsTerminal()) ==
+                                 host::ConsoleChoice::Window;
+    Monitor monitor(terminal, !text_in_window);
     machine.vga().AttachDisplay(&monitor);
 
     Probes probes;
@@ -195,12 +205,17 @@ int RunVelox(const host::Options& options, host::SdlDevicesLoader load_devices,
         terminal.RestoreInputMode();
         std::_Exit(exit_code);
     });
-    host::KeyInput keys(machine, terminal.InputIsTerminal());
+    // With the window as the keyboard too, the end of standard input answers nothing.
+    host::KeyInput keys(machine, terminal.InputIsTerminal(), !text_in_window);
 
-    if (options.headless) return RunProgram(machine);
+    if (options.headless) {
+        const int exit_code = RunProgram(machine);
+        if (capture) capture->Finish();
+        return exit_code;
+    }
 
     const std::unique_ptr<host::Screen> window =
-        devices->open_window({options.scale, options.fullscreen}, machine);
+        devices->open_window({options.scale, options.fullscreen, text_in_window}, machine);
     monitor.SetWindow(window.get());
     std::atomic<bool> finished{false};
     int exit_code = 0;
@@ -211,6 +226,11 @@ int RunVelox(const host::Options& options, host::SdlDevicesLoader load_devices,
     });
     window->Run([&] { return finished.load(); });
     program.join();
+    if (capture) capture->Finish();
+    // A person must be able to read the last page; a scripted run never waits.
+    if (text_in_window && !options.quit_after_pass && !machine.BreakRequested()) {
+        window->HoldUntilDismissed([&] { return machine.BreakRequested(); });
+    }
     monitor.SetWindow(nullptr);
     return exit_code;
 }

@@ -28,15 +28,31 @@ std::string FrameCapture::FileName(pc::ProbePoint point, int n) {
         case pc::ProbePoint::FrameLoopStart: return "frame-000000.png";
         case pc::ProbePoint::PassEnd: std::snprintf(name, sizeof name, "frame-%06d.png", n); return name;
         case pc::ProbePoint::FadePassEnd: std::snprintf(name, sizeof name, "fade-%02d.png", n); return name;
+        case pc::ProbePoint::KeyWaitBegins: return n == 1 ? "text-prompt.png" : "";
+        case pc::ProbePoint::TextWaitBegins: std::snprintf(name, sizeof name, "text-%02d.png", n); return name;
         default: return "";
     }
 }
 
 void FrameCapture::At(pc::ProbePoint point, int n) {
     const std::string name = FileName(point, n);
-    if (name.empty() || !error_.empty()) return;
-    const std::string problem = WriteScreenPng(directory_ + "/" + name, machine_.vga().Memory(),
-                                               machine_.vga().dac().Components());
+    const bool text = machine_.vga().Mode() == pc::kModeText80x25;
+    if (name.empty() || text != (name.rfind("text-", 0) == 0)) return;
+    Write(name);
+}
+
+void FrameCapture::Finish() {
+    if (machine_.vga().Mode() == pc::kModeText80x25) Write("text-last.png");
+}
+
+void FrameCapture::Write(const std::string& name) {
+    if (!error_.empty()) return;
+    const pc::Vga& vga = machine_.vga();
+    const std::string path = directory_ + "/" + name;
+    const std::string problem =
+        vga.Mode() == pc::kModeText80x25
+            ? WriteTextPng(path, vga.Text(), pc::Vga::FrameAt(machine_.clock().Now()))
+            : WriteScreenPng(path, vga.Memory(), vga.dac().Components());
     if (!problem.empty()) {
         // The run goes on as it would without capture; say once why the frames stop.
         error_ = problem;

@@ -55,13 +55,14 @@ std::optional<std::uint8_t> ScanCodeForCharacter(char character) {
     return std::nullopt;
 }
 
-KeyInput::KeyInput(pc::Machine& machine, bool input_is_terminal) : machine_(machine) {
+KeyInput::KeyInput(pc::Machine& machine, bool input_is_terminal, bool end_of_input_answers)
+    : machine_(machine) {
     if (input_is_terminal) wake_fd_ = ::eventfd(0, EFD_CLOEXEC);
-    thread_ = std::thread([this, input_is_terminal] {
+    thread_ = std::thread([this, input_is_terminal, end_of_input_answers] {
         if (input_is_terminal) {
             ReadTerminal();
         } else {
-            AnswerKeyWaits();
+            AnswerKeyWaits(end_of_input_answers);
         }
     });
 }
@@ -116,7 +117,7 @@ void KeyInput::ReadTerminal() {
     }
 }
 
-void KeyInput::AnswerKeyWaits() {
+void KeyInput::AnswerKeyWaits(bool end_of_input_answers) {
     bool at_end = false;
     std::uint64_t answered = 0;  // each key wait of the program gets one key
     while (!stop_.load()) {
@@ -129,6 +130,8 @@ void KeyInput::AnswerKeyWaits() {
             char byte = 0;
             if (::read(STDIN_FILENO, &byte, 1) == 1) {
                 code = ScanCodeForCharacter(byte).value_or(kSpaceKey);
+            } else if (!end_of_input_answers) {
+                return;
             } else {
                 at_end = true;
             }

@@ -5,7 +5,8 @@
 // A terminal gives characters, not presses and releases: each character presses its key,
 // a repeat of it is the keyboard's typematic repeat, and the key is released once no repeat
 // has come for a while. When standard input is not a terminal, it answers only the
-// program's key waits: each wait takes one byte (end of input types "n").
+// program's key waits: each wait takes one byte. End of input types "n", unless another
+// keyboard (the window) is there to answer: then it leaves the waits to that one.
 
 #include <atomic>
 #include <cstdint>
@@ -24,14 +25,14 @@ class KeyInput {
 public:
     static constexpr pc::Nanoseconds kReleaseAfter_ns = 250'000'000;
 
-    KeyInput(pc::Machine& machine, bool input_is_terminal);
+    KeyInput(pc::Machine& machine, bool input_is_terminal, bool end_of_input_answers = true);
     ~KeyInput();
     KeyInput(const KeyInput&) = delete;
     KeyInput& operator=(const KeyInput&) = delete;
 
 private:
     void ReadTerminal();
-    void AnswerKeyWaits();
+    void AnswerKeyWaits(bool end_of_input_answers);
 
     pc::Machine& machine_;
     std::atomic<bool> stop_{false};

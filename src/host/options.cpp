@@ -46,6 +46,15 @@ const std::vector<OptionSpec>& Specs() {
          [](Options& o, const std::string& v) { return ParseCount(v, 1, kMaxScale, o.scale); }},
         {"--fullscreen", nullptr, "fill the screen (the picture keeps its 4:3 shape)",
          [](Options& o, const std::string&) { return o.fullscreen = true; }},
+        {"--console", "window|terminal",
+         "where the prompt and the farewell show: the window (the whole DOS screen in it) or "
+         "the terminal; default: the terminal when one is attached, else the window",
+         [](Options& o, const std::string& v) {
+             if (v == "window") o.console = ConsoleChoice::Window;
+             else if (v == "terminal") o.console = ConsoleChoice::Terminal;
+             else return false;
+             return true;
+         }},
     };
     return specs;
 }
@@ -113,7 +122,18 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
                     true};
         }
     }
+    if (options.headless && options.console == ConsoleChoice::Window) {
+        return {std::nullopt, kUsageError,
+                "velox: --console window needs a window; it cannot go with --headless\n", true};
+    }
     return {options, 0, "", false};
+}
+
+ConsoleChoice ResolveConsole(const Options& options, bool input_is_terminal,
+                             bool output_is_terminal) {
+    if (options.console != ConsoleChoice::Automatic) return options.console;
+    if (options.headless || input_is_terminal || output_is_terminal) return ConsoleChoice::Terminal;
+    return ConsoleChoice::Window;
 }
 
 }  // namespace host

@@ -8,6 +8,13 @@
 
 namespace host {
 
+// Where the text-mode screens (the prompt, the farewell) show.
+enum class ConsoleChoice {
+    Automatic,  // the terminal when one is attached, else the window (a desktop launch)
+    Window,     // the window is the whole monitor
+    Terminal,   // the terminal; the window shows the graphics alone
+};
+
 struct Options {
     bool headless = false;
     std::optional<int> quit_after_pass;
@@ -15,7 +22,13 @@ struct Options {
     std::string audio_out;
     int scale = 0;  // 0: the default window size
     bool fullscreen = false;
+    ConsoleChoice console = ConsoleChoice::Automatic;
 };
+
+// Automatic made definite: the window when neither standard input nor standard output is a
+// terminal (and there is a window), else the terminal.
+ConsoleChoice ResolveConsole(const Options& options, bool input_is_terminal,
+                             bool output_is_terminal);
 
 struct ParseResult {
     std::optional<Options> options;  // empty: exit with `exit_code` after printing `message`

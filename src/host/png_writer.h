@@ -1,16 +1,23 @@
 #pragma once
-// The mode 13h screen as an 8-bit indexed PNG: the pixel bytes are the frame buffer, the
-// palette is the DAC with each 6-bit value c written as (c << 2) | (c >> 4), and a pHYs
-// chunk gives the 5:6 pixel aspect of 320 x 200 shown at 4:3.
+// The screen as an 8-bit indexed PNG, with a pHYs chunk for the shape its pixels have on the
+// 4:3 monitor.
+// - Mode 13h: the pixel bytes are the frame buffer, the palette is the DAC with each 6-bit
+//   value c written as (c << 2) | (c >> 4); a pixel is 5 wide for 6 tall (320 x 200 at 4:3).
+// - Text mode: 720 x 400, the pixels are colour numbers of the 16 text colours, which are the
+//   palette; a pixel is 20 wide for 27 tall (720 x 400 at 4:3).
 
+#include <cstdint>
 #include <string>
 
+#include "pc/text_screen.h"
 #include "pc/vga.h"
 
 namespace host {
 
-// Returns an empty string on success, else what went wrong.
+// Each returns an empty string on success, else what went wrong.
 std::string WriteScreenPng(const std::string& path, const pc::VideoMemory& pixels,
                            const pc::DacComponents& dac);
+// The text screen as shown at retrace `frame` (the cursor and blinking characters' phases).
+std::string WriteTextPng(const std::string& path, const pc::TextScreen& screen, std::int64_t frame);
 
 }  // namespace host

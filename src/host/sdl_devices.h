@@ -19,6 +19,8 @@ class WavRecorder;
 struct WindowSettings {
     int scale = 0;  // 0: a default that suits the desktop
     bool fullscreen = false;
+    // The window is the whole monitor: text mode shows in it as well, not only mode 13h.
+    bool text_mode = false;
 };
 
 // The window that plays the VGA monitor (see window.h).
@@ -26,6 +28,9 @@ class Screen : public pc::Display {
 public:
     // Main thread: runs the window until `finished` says the program has ended.
     virtual void Run(const std::function<bool()>& finished) = 0;
+    // Main thread, after Run: keeps the last screen on show until a key is pressed, the
+    // window is closed or `stop` says so.
+    virtual void HoldUntilDismissed(const std::function<bool()>& stop) = 0;
     // Any thread: ends Run's wait early.
     virtual void Nudge() = 0;
 };

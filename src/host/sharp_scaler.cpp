@@ -7,7 +7,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "pc/vga.h"
 
 namespace host {
 
@@ -25,8 +24,8 @@ std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
 
 // Every source pixel `factor` times; the common factors unrolled.
 template <int kFactor>
-void ExpandBy(const std::uint32_t* line, std::uint32_t* out) {
-    for (int x = 0; x < pc::kScreenWidth; ++x, out += kFactor) {
+void ExpandBy(const std::uint32_t* line, std::uint32_t* out, int width) {
+    for (int x = 0; x < width; ++x, out += kFactor) {
         for (int j = 0; j < kFactor; ++j) out[j] = line[x];
     }
 }
@@ -35,8 +34,8 @@ void ExpandBy(const std::uint32_t* line, std::uint32_t* out) {
 // Four source pixels at a time, shuffled into whole 16-byte stores: the compiler leaves the
 // scalar loops above at one 4-byte store a pixel.
 template <>
-void ExpandBy<2>(const std::uint32_t* line, std::uint32_t* out) {
-    for (int x = 0; x < pc::kScreenWidth; x += 4, out += 8) {
+void ExpandBy<2>(const std::uint32_t* line, std::uint32_t* out, int width) {
+    for (int x = 0; x < width; x += 4, out += 8) {
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(p, p));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi32(p, p));
@@ -44,8 +43,8 @@ void ExpandBy<2>(const std::uint32_t* line, std::uint32_t* out) {
 }
 
 template <>
-void ExpandBy<3>(const std::uint32_t* line, std::uint32_t* out) {
-    for (int x = 0; x < pc::kScreenWidth; x += 4, out += 12) {
+void ExpandBy<3>(const std::uint32_t* line, std::uint32_t* out, int width) {
+    for (int x = 0; x < width; x += 4, out += 12) {
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 0, 0, 0)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 1, 1)));
@@ -54,8 +53,8 @@ void ExpandBy<3>(const std::uint32_t* line, std::uint32_t* out) {
 }
 
 template <>
-void ExpandBy<4>(const std::uint32_t* line, std::uint32_t* out) {
-    for (int x = 0; x < pc::kScreenWidth; x += 4, out += 16) {
+void ExpandBy<4>(const std::uint32_t* line, std::uint32_t* out, int width) {
+    for (int x = 0; x < width; x += 4, out += 16) {
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi32(p, _MM_SHUFFLE(0, 0, 0, 0)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 1, 1, 1)));
@@ -65,20 +64,21 @@ void ExpandBy<4>(const std::uint32_t* line, std::uint32_t* out) {
 }
 #endif
 
-void ExpandRow(const std::uint32_t* line, std::uint32_t* out, int factor) {
+// `width` is a multiple of 4 (the vector loops take four pixels at a time).
+void ExpandRow(const std::uint32_t* line, std::uint32_t* out, int factor, int width) {
     switch (factor) {
-        case 1: std::copy_n(line, pc::kScreenWidth, out); break;
-        case 2: ExpandBy<2>(line, out); break;
-        case 3: ExpandBy<3>(line, out); break;
-        case 4: ExpandBy<4>(line, out); break;
+        case 1: std::copy_n(line, width, out); break;
+        case 2: ExpandBy<2>(line, out, width); break;
+        case 3: ExpandBy<3>(line, out, width); break;
+        case 4: ExpandBy<4>(line, out, width); break;
         default:
-            for (int x = 0; x < pc::kScreenWidth; ++x) out = std::fill_n(out, factor, line[x]);
+            for (int x = 0; x < width; ++x) out = std::fill_n(out, factor, line[x]);
     }
 }
 
 // Blend(a[x], b[x], weight) for a whole row of opaque pixels, weight 1..255.
 void BlendRow(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight,
-              std::uint32_t* out) {
+              std::uint32_t* out, int width) {
 #if defined(__SSE2__)
     // Each channel widened to 16 bits: a * (256 - w) + b * w stays below 65,536, so the
     // result matches Blend bit for bit.
@@ -86,7 +86,7 @@ void BlendRow(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weig
     const __m128i first_weight = _mm_set1_epi16(std::int16_t(kWeightOne - weight));
     const __m128i second_weight = _mm_set1_epi16(std::int16_t(weight));
     const __m128i opaque = _mm_set1_epi32(std::int32_t(0xFF000000u));
-    for (int x = 0; x < pc::kScreenWidth; x += 4) {
+    for (int x = 0; x < width; x += 4) {
         const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
         const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
         const __m128i low = _mm_srli_epi16(
@@ -99,7 +99,7 @@ void BlendRow(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weig
                          _mm_or_si128(_mm_packus_epi16(low, high), opaque));
     }
 #else
-    for (int x = 0; x < pc::kScreenWidth; ++x) out[x] = Blend(a[x], b[x], weight);
+    for (int x = 0; x < width; ++x) out[x] = Blend(a[x], b[x], weight);
 #endif
 }
 
@@ -124,17 +124,25 @@ std::vector<SharpScaler::Tap> SharpScaler::Taps(int source_size, int factor, int
     return taps;
 }
 
-void SharpScaler::Configure(int width, int height) {
-    if (width == width_ && height == height_) return;
+void SharpScaler::Configure(int source_width, int source_height, int width, int height) {
+    if (source_width == source_width_ && source_height == source_height_ && width == width_ &&
+        height == height_) {
+        return;
+    }
+    source_width_ = source_width;
+    source_height_ = source_height;
     width_ = width;
     height_ = height;
-    factor_ = std::max(1, std::min(width / pc::kScreenWidth, height / pc::kScreenHeight));
-    columns_ = Taps(pc::kScreenWidth, factor_, width);
-    rows_ = Taps(pc::kScreenHeight, factor_, height);
+    // Each way on its own: the screen's pixels are not square, so the two whole multiples
+    // that fit a 4:3 picture differ (320 x 200 at 1600 x 1200 is exactly 5 x 6).
+    factor_x_ = std::max(1, width / source_width);
+    factor_y_ = std::max(1, height / source_height);
+    columns_ = Taps(source_width, factor_x_, width);
+    rows_ = Taps(source_height, factor_y_, height);
     columns_exact_ = std::all_of(columns_.begin(), columns_.end(),
                                  [](const Tap& tap) { return tap.weight == 0; });
-    row_.assign(pc::kScreenWidth, 0);
-    column_runs_.assign(pc::kScreenWidth, 0);
+    row_.assign(std::size_t(source_width), 0);
+    column_runs_.assign(std::size_t(source_width), 0);
     for (const Tap& tap : columns_) ++column_runs_[std::size_t(tap.first)];
 }
 
@@ -179,15 +187,15 @@ void SharpScaler::ScaleRow(const std::uint32_t* source, std::uint32_t* target, i
             return;
         }
     }
-    const std::uint32_t* line = source + r.first * pc::kScreenWidth;
+    const std::uint32_t* line = source + r.first * source_width_;
     if (r.weight != 0) {
-        BlendRow(line, source + r.second * pc::kScreenWidth, r.weight, row_.data());
+        BlendRow(line, source + r.second * source_width_, r.weight, row_.data(), source_width_);
         line = row_.data();
     }
-    if (columns_exact_ && width_ == pc::kScreenWidth * factor_) {
-        ExpandRow(line, out, factor_);
+    if (columns_exact_ && width_ == source_width_ * factor_x_) {
+        ExpandRow(line, out, factor_x_, source_width_);
     } else if (columns_exact_) {
-        for (int x = 0; x < pc::kScreenWidth; ++x) {
+        for (int x = 0; x < source_width_; ++x) {
             out = std::fill_n(out, column_runs_[std::size_t(x)], line[x]);
         }
     } else {

@@ -30,6 +30,7 @@ public:
     void ClearScreen();
 
     bool InputIsTerminal() const { return saved_input_mode_.has_value(); }
+    bool OutputIsTerminal() const { return output_is_terminal_; }
     // Any thread: puts the keyboard's mode back at once, for an end that cannot wait for
     // this object's destructor (nothing is written: the output may be what is stuck).
     void RestoreInputMode() const;

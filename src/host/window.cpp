@@ -22,8 +22,12 @@ constexpr Uint32 kEventWait_ms = 100;
 constexpr int kDisplayAttempts = 5;
 constexpr Uint32 kDisplayRetry_ms = 200;  // the program's end nudges the loop at once
 constexpr std::uint8_t kCloseKey = 0x01;  // closing the window presses Escape
+// Closing the window that is the whole monitor is the user's break, as Ctrl-C is.
+constexpr int kCloseExitCode = 255;
+// The blink phases change on these retraces (the cursor's half period).
+constexpr std::int64_t kBlinkStep_frames = kCursorBlinkPeriod_frames / 2;
 
-enum UserCode { kFrameReady = 1, kModeChanged = 2, kNudge = 3 };
+enum UserCode { kFrameReady = 1, kModeChanged = 2, kNudge = 3, kTextReady = 4 };
 
 // Hardware rendering on Linux needs a DRM render node (or NVIDIA's own device); without one,
 // any OpenGL would be the CPU pretending, at many times the cost of scaling on the CPU.
@@ -80,7 +84,8 @@ std::optional<std::string> Window::ProbeDisplay() {
     return std::nullopt;
 }
 
-Window::Window(const WindowSettings& settings, pc::Machine& machine) : machine_(machine) {
+Window::Window(const WindowSettings& settings, pc::Machine& machine)
+    : machine_(machine), text_mode_(settings.text_mode) {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
     if (!video_connected && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "velox: cannot open a window: %s\n", SDL_GetError());
@@ -107,11 +112,9 @@ Window::Window(const WindowSettings& settings, pc::Machine& machine) : machine_(
         if (renderer_) SDL_DestroyRenderer(renderer_);
         renderer_ = nullptr;
         cpu_scaling_ = true;
-        return;
     }
-    screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                pc::kScreenWidth, pc::kScreenHeight);
-    SDL_SetTextureScaleMode(screen_, SDL_ScaleModeNearest);
+    // The PC starts in text mode: the whole monitor shows it at once.
+    if (text_mode_) ApplyMode(pc::kModeText80x25);
 }
 
 bool Window::RendererIsSoftware() const {
@@ -155,6 +158,22 @@ void Window::ModeSet(std::uint8_t mode) {
     SDL_PushEvent(&event);
 }
 
+void Window::ShowText(const pc::TextScreen& screen) {
+    bool was_ready = false;
+    {
+        std::lock_guard lock(frame_mutex_);
+        latest_text_ = screen;
+        was_ready = text_ready_;
+        text_ready_ = true;
+    }
+    if (!was_ready) {
+        SDL_Event event{};
+        event.type = user_event_;
+        event.user.code = kTextReady;
+        SDL_PushEvent(&event);
+    }
+}
+
 void Window::Scanout(const pc::VideoMemory& pixels, const pc::DacComponents& dac) {
     std::array<std::uint32_t, pc::Dac::kEntries> colours;
     for (int i = 0; i < pc::Dac::kEntries; ++i) {
@@ -178,46 +197,103 @@ void Window::Scanout(const pc::VideoMemory& pixels, const pc::DacComponents& dac
     }
 }
 
+void Window::ShowWindow() {
+    if (shown_) return;
+    SDL_ShowWindow(window_);
+    SDL_RaiseWindow(window_);
+    shown_ = true;
+}
+
 void Window::ApplyMode(int mode) {
-    if (mode == pc::kMode320x200x256 && !shown_) {
-        SDL_ShowWindow(window_);
-        SDL_RaiseWindow(window_);
-        shown_ = true;
+    if (mode == pc::kMode320x200x256) {
+        ShowWindow();
+        showing_text_ = false;
         // Black until the first frame arrives, as the adapter shows after the mode set.
-        std::fill(shown_frame_.begin(), shown_frame_.end(), 0xFF000000u);
+        next_frame_.width = pc::kScreenWidth;
+        next_frame_.height = pc::kScreenHeight;
+        std::fill_n(next_frame_.pixels.begin(), pc::kVideoMemorySize, 0xFF000000u);
         surface_valid_ = false;
-        if (cpu_scaling_) {
-            PresentOnSurface(shown_frame_);
-        } else {
-            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-            SDL_RenderClear(renderer_);
-            SDL_RenderPresent(renderer_);
-        }
-    } else if (mode != pc::kMode320x200x256 && shown_) {
+        Show(next_frame_);
+    } else if (text_mode_) {
+        ShowWindow();
+        showing_text_ = true;
+        shown_text_ = pc::TextScreen();  // the mode set clears it; the program's text follows
+        surface_valid_ = false;
+        PresentText();
+    } else if (shown_) {
         SDL_HideWindow(window_);
         shown_ = false;
     }
 }
 
-void Window::Run(const std::function<bool()>& finished) {
-    while (!finished()) {
-        SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, kEventWait_ms)) {
-            HandleEvent(event);
-            while (SDL_PollEvent(&event)) HandleEvent(event);
+std::int64_t Window::RetraceNow() { return pc::Vga::FrameAt(machine_.clock().Now()); }
+
+void Window::PumpEvents(const std::function<bool(const SDL_Event&)>& handle) {
+    int timeout_ms = int(kEventWait_ms);
+    if (showing_text_) {
+        // Awake again when the cursor or the blinking characters next change.
+        const std::int64_t next = (RetraceNow() / kBlinkStep_frames + 1) * kBlinkStep_frames;
+        const pc::Nanoseconds left = pc::Vga::FrameStart(next) - machine_.clock().Now();
+        timeout_ms = int(std::clamp<pc::Nanoseconds>(left / 1'000'000 + 1, 1, kEventWait_ms));
+    }
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, timeout_ms)) {
+        if (handle(event)) return;
+        while (SDL_PollEvent(&event)) {
+            if (handle(event)) return;
+        }
+    }
+    if (showing_text_) {
+        const std::int64_t now = RetraceNow();
+        if (CursorLit(now) != CursorLit(text_drawn_at_) ||
+            BlinkingLit(now) != BlinkingLit(text_drawn_at_)) {
+            PresentText();
         }
     }
 }
 
-void Window::HandleEvent(const SDL_Event& event) {
+void Window::Run(const std::function<bool()>& finished) {
+    while (!finished()) {
+        PumpEvents([this](const SDL_Event& event) {
+            HandleEvent(event);
+            return false;
+        });
+    }
+}
+
+void Window::HoldUntilDismissed(const std::function<bool()>& stop) {
+    bool dismissed = false;
+    while (!dismissed && !stop()) {
+        PumpEvents([&](const SDL_Event& event) {
+            if (event.type == SDL_KEYDOWN || event.type == SDL_QUIT ||
+                (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+                dismissed = true;
+                return true;
+            }
+            HandleEvent(event);
+            return false;
+        });
+    }
+}
+
+bool Window::HandleEvent(const SDL_Event& event) {
     if (event.type == user_event_) {
         if (event.user.code == kModeChanged) {
             const int mode = pending_mode_.exchange(-1);
             if (mode >= 0) ApplyMode(mode);
         }
-        if (event.user.code == kFrameReady && shown_) Present();
-        return;
+        if (event.user.code == kFrameReady && shown_ && !showing_text_) Present();
+        if (event.user.code == kTextReady) {
+            {
+                std::lock_guard lock(frame_mutex_);
+                shown_text_ = latest_text_;
+                text_ready_ = false;
+            }
+            if (showing_text_) PresentText();
+        }
+        return false;
     }
+    bool close = false;
     switch (event.type) {
         case SDL_KEYDOWN:
             SendScancode(event.key.keysym.scancode, false);
@@ -226,28 +302,49 @@ void Window::HandleEvent(const SDL_Event& event) {
             SendScancode(event.key.keysym.scancode, true);
             break;
         case SDL_QUIT:
-            // Closing the window is a key press, as any key ends the intro.
-            machine_.SendKey(kCloseKey);
-            machine_.SendKey(kCloseKey | pc::kBreakBit);
+            close = true;
             break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-                machine_.SendKey(kCloseKey);
-                machine_.SendKey(kCloseKey | pc::kBreakBit);
+                close = true;
             } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                        event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 surface_valid_ = false;
-                if (shown_) Present();
+                if (showing_text_) {
+                    PresentText();
+                } else if (shown_) {
+                    Present();
+                }
             }
             break;
         default:
             break;
     }
+    if (close && text_mode_) {
+        machine_.RequestBreak(kCloseExitCode);
+    } else if (close) {
+        // Closing the window is a key press, as any key ends the intro.
+        machine_.SendKey(kCloseKey);
+        machine_.SendKey(kCloseKey | pc::kBreakBit);
+    }
+    return close;
 }
 
 void Window::SendScancode(SDL_Scancode position, bool released) {
     std::vector<std::uint8_t> bytes = PcScanCode(position);
     if (bytes.empty()) return;
+    // A key that answers a key wait (the sound prompt) is struck: it comes up as soon as the
+    // program has read it, not when the finger lifts, which could be after the intro has
+    // begun counting keys. Its own release and repeats are then the keyboard's business alone.
+    if (position == struck_) {
+        if (released) struck_ = SDL_SCANCODE_UNKNOWN;
+        return;
+    }
+    if (!released && bytes.size() == 1 && machine_.WaitingForKey()) {
+        struck_ = position;
+        machine_.StrikeKey(bytes.front());
+        return;
+    }
     if (released) bytes.back() |= pc::kBreakBit;
     for (std::uint8_t byte : bytes) machine_.SendKey(byte);
 }
@@ -268,35 +365,55 @@ void Window::Present() {
     {
         std::lock_guard lock(frame_mutex_);
         fresh = frame_ready_;
-        if (fresh) next_frame_.swap(latest_);
+        if (fresh) next_frame_.pixels.swap(latest_);
         frame_ready_ = false;
     }
-    // The new frame is compared with the one on show row by row, then takes its place:
+    next_frame_.width = pc::kScreenWidth;
+    next_frame_.height = pc::kScreenHeight;
+    Show(fresh ? next_frame_ : shown_frame_);
+}
+
+void Window::PresentText() {
+    text_drawn_at_ = RetraceNow();
+    RenderText(shown_text_, text_drawn_at_, text_pixels_);
+    std::array<std::uint32_t, kTextColours> colours;
+    for (int i = 0; i < kTextColours; ++i) colours[std::size_t(i)] = TextColourArgb(i);
+    next_frame_.width = kTextWidth;
+    next_frame_.height = kTextHeight;
+    if (next_frame_.pixels.size() < std::size_t(kTextPixels)) next_frame_.pixels.resize(kTextPixels);
+    for (int i = 0; i < kTextPixels; ++i) next_frame_.pixels[std::size_t(i)] = colours[text_pixels_[std::size_t(i)]];
+    Show(next_frame_);
+}
+
+void Window::Show(Picture& picture) {
+    // The new picture is compared with the one on show row by row, then takes its place:
     // buffers change hands, no frame is copied.
-    if (cpu_scaling_) PresentOnSurface(fresh ? next_frame_ : shown_frame_);
-    if (fresh) shown_frame_.swap(next_frame_);
+    if (cpu_scaling_) PresentOnSurface(picture);
+    if (&picture != &shown_frame_) std::swap(shown_frame_, picture);
     if (!cpu_scaling_) PresentWithRenderer();
 }
 
-void Window::PresentOnSurface(const std::vector<std::uint32_t>& frame) {
+void Window::PresentOnSurface(const Picture& picture) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     const SDL_Rect target = surface ? PictureRect(surface->w, surface->h) : SDL_Rect{};
     if (!surface || surface->format->BytesPerPixel != 4 || target.w <= 0 || target.h <= 0) {
         surface_valid_ = false;  // the frame on show will not be on the surface
         return;
     }
-    if (surface != last_surface_ || target.w != scaler_.Width() || target.h != scaler_.Height()) {
+    if (surface != last_surface_ || target.w != scaler_.Width() || target.h != scaler_.Height() ||
+        picture.width != shown_frame_.width || picture.height != shown_frame_.height) {
         surface_valid_ = false;
         last_surface_ = surface;
     }
-    scaler_.Configure(target.w, target.h);
+    scaler_.Configure(picture.width, picture.height, target.w, target.h);
+    const std::vector<std::uint32_t>& frame = picture.pixels;
 
-    std::vector<bool> changed(pc::kScreenHeight, !surface_valid_);
+    std::vector<bool> changed(std::size_t(picture.height), !surface_valid_);
     bool any = !surface_valid_;
-    for (int y = 0; y < pc::kScreenHeight && surface_valid_; ++y) {
-        const auto row = frame.begin() + y * pc::kScreenWidth;
-        changed[std::size_t(y)] = !std::equal(row, row + pc::kScreenWidth,
-                                              shown_frame_.begin() + y * pc::kScreenWidth);
+    for (int y = 0; y < picture.height && surface_valid_; ++y) {
+        const auto row = frame.begin() + y * picture.width;
+        changed[std::size_t(y)] = !std::equal(row, row + picture.width,
+                                              shown_frame_.pixels.begin() + y * picture.width);
         any = any || changed[std::size_t(y)];
     }
     if (!any) return;
@@ -339,21 +456,34 @@ void Window::PresentOnSurface(const std::vector<std::uint32_t>& frame) {
 }
 
 void Window::PresentWithRenderer() {
-    SDL_UpdateTexture(screen_, nullptr, shown_frame_.data(), pc::kScreenWidth * 4);
+    const int source_width = shown_frame_.width;
+    const int source_height = shown_frame_.height;
+    if (source_width != screen_width_ || source_height != screen_height_) {
+        if (screen_) SDL_DestroyTexture(screen_);
+        screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                    source_width, source_height);
+        SDL_SetTextureScaleMode(screen_, SDL_ScaleModeNearest);
+        screen_width_ = source_width;
+        screen_height_ = source_height;
+    }
+    SDL_UpdateTexture(screen_, nullptr, shown_frame_.pixels.data(), source_width * 4);
     int width = 0;
     int height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
     const SDL_Rect target = PictureRect(width, height);
 
-    // Sharp pixels: nearest neighbour up to the largest whole multiple that fits, then one
-    // linear pass to the final size, so no row or column comes out thicker than another.
-    const int factor = std::max(1, std::min(target.w / pc::kScreenWidth, target.h / pc::kScreenHeight));
-    if (factor != sharp_factor_) {
+    // Sharp pixels: nearest neighbour up to the largest whole multiple that fits, each way on
+    // its own, then one linear pass to the final size, so no row or column comes out thicker
+    // than another.
+    const int sharp_width = source_width * std::max(1, target.w / source_width);
+    const int sharp_height = source_height * std::max(1, target.h / source_height);
+    if (sharp_width != sharp_width_ || sharp_height != sharp_height_) {
         if (sharp_) SDL_DestroyTexture(sharp_);
         sharp_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                   pc::kScreenWidth * factor, pc::kScreenHeight * factor);
+                                   sharp_width, sharp_height);
         SDL_SetTextureScaleMode(sharp_, SDL_ScaleModeLinear);
-        sharp_factor_ = factor;
+        sharp_width_ = sharp_width;
+        sharp_height_ = sharp_height;
     }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "pc/ansi_console.h"
 #include "pc/code_page_437.h"
 
 namespace pc {
@@ -60,6 +61,7 @@ Dos::~Dos() = default;
 
 void Dos::WriteText(std::string_view bytes) {
     if (pending_error_ != 0) return;
+    if (screen_) screen_->Write(bytes);
     text_buffer_.append(bytes);
     if (console_->StandardOutputIsDevice()) {
         FlushText();
@@ -155,7 +157,9 @@ void Dos::Terminate(int exit_code) {
 
 void Dos::RunError(std::uint16_t error, std::uint16_t segment, std::uint16_t offset) {
     FlushText();
-    console_->WriteDirect(RunErrorReport(error, segment, offset) + "\r\n");
+    const std::string report = RunErrorReport(error, segment, offset) + "\r\n";
+    if (screen_) screen_->Write(report);
+    console_->WriteDirect(report);
     throw ProgramEnd{error};
 }
 

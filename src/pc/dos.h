@@ -11,6 +11,8 @@
 
 namespace pc {
 
+class AnsiConsole;
+
 // What the host offers DOS: its standard output and the console.
 class Console {
 public:
@@ -62,6 +64,10 @@ public:
     explicit Dos(Console* console) : console_(console) {}
     ~Dos();
 
+    // The PC's own screen: what the program writes to standard output shows there as on the
+    // monitor, whether or not the host has sent standard output elsewhere as well.
+    void AttachScreen(AnsiConsole* screen) { screen_ = screen; }
+
     std::uint16_t PendingIoError() const { return pending_error_; }
 
     // One text output statement to standard output. To a device it is passed on at once;
@@ -89,6 +95,7 @@ private:
     void Fail(std::uint16_t error) { pending_error_ = error; }
 
     Console* console_;
+    AnsiConsole* screen_ = nullptr;
     std::uint16_t pending_error_ = 0;
     std::string text_buffer_;
 };

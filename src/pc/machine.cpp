@@ -17,6 +17,7 @@ void BiosKeyboardInterrupt() { Machine::Current().keyboard().BiosTranslate(); }
 Machine::Machine(Clock& clock, Console& console, std::size_t heap_size)
     : clock_(clock), dos_(&console), heap_(heap_size) {
     vectors_[kKeyboardInterrupt] = BiosKeyboardInterrupt;
+    dos_.AttachScreen(&console_);
     current_machine = this;
 }
 
@@ -144,6 +145,7 @@ std::uint16_t Machine::BiosWaitKey() {
             machine.waiting_for_key_.store(false);
         }
     } waiting(*this);
+    Announce(ProbePoint::KeyWaitBegins, int(key_waits_));
     for (;;) {
         Contact();
         if (!keyboard_.BufferEmpty()) {
@@ -187,6 +189,10 @@ Nanoseconds Machine::NextTickAfter(std::uint64_t ticks) const {
 
 std::uint32_t Machine::BiosTickCount() {
     Attend();
+    if (vga_.Mode() == kModeText80x25 && vga_.TextVersion() != text_version_at_tick_read_) {
+        Announce(ProbePoint::TextWaitBegins, ++text_waits_);
+    }
+    text_version_at_tick_read_ = vga_.TextVersion();
     bus_time_ = std::max(bus_time_, clock_.Now());
     if (only_polled_ && TicksAt(bus_time_) == last_tick_read_) {
         // Nothing the program looks at can change before the next tick but the keyboard,

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <vector>
 
+#include "pc/ansi_console.h"
 #include "pc/clock.h"
 #include "pc/dos.h"
 #include "pc/heap.h"
@@ -56,6 +57,7 @@ public:
 
     Clock& clock() { return clock_; }
     Vga& vga() { return vga_; }
+    AnsiConsole& console() { return console_; }
     Keyboard& keyboard() { return keyboard_; }
     Dos& dos() { return dos_; }
     Heap& heap() { return heap_; }
@@ -117,6 +119,7 @@ private:
 
     Clock& clock_;
     Vga vga_;
+    AnsiConsole console_{vga_};
     Keyboard keyboard_;
     Dos dos_;
     Heap heap_;
@@ -124,6 +127,8 @@ private:
     std::array<InterruptHandler, 256> vectors_{};
     Nanoseconds bus_time_ = 0;
     std::uint64_t last_tick_read_ = 0;
+    std::uint64_t text_version_at_tick_read_ = 0;
+    int text_waits_ = 0;
     bool only_polled_ = false;  // nothing but port reads since the last tick count read
     bool in_interrupt_ = false;
     std::atomic<bool> break_requested_{false};

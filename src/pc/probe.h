@@ -11,6 +11,10 @@ enum class ProbePoint {
     PassEnd,         // pass n of the frame loop is complete
     FadePassEnd,     // pass n of the fade to black is complete
     KeyTaken,        // a key wait of the program (int 16h) has taken its key
+    KeyWaitBegins,   // key wait n of the program (int 16h) begins
+    // The program reads the clock with new text on the screen since it last did: it waits
+    // with what it wrote on show (n counts these from 1).
+    TextWaitBegins,
 };
 
 class Probe {

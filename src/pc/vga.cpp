@@ -32,7 +32,14 @@ void Vga::SetMode(std::uint8_t mode) {
     dac_.LoadDefaultPalette();
     last_scanned_frame_ = -1;
     last_seen_frame_ = -1;
+    if (mode == kModeText80x25) text_.Clear();
     if (display_) display_->ModeSet(mode);
+    if (mode == kModeText80x25) TextChanged();
+}
+
+void Vga::TextChanged() {
+    ++text_version_;
+    if (display_ && mode_ == kModeText80x25) display_->ShowText(text_);
 }
 
 std::uint8_t Vga::ReadInputStatus1(Clock& clock, Nanoseconds& now) {

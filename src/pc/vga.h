@@ -1,6 +1,6 @@
 #pragma once
 // The VGA adapter in the two modes the machine uses: 13h (320 x 200, one palette index per
-// byte at segment A000h) and 03h (80 x 25 text, shown by the host's terminal). Its timing is
+// byte at segment A000h) and 03h (80 x 25 text, character and attribute at B800h). Its timing is
 // that of mode 13h on standard VGA: a 25.175 MHz dot clock, 800 dots a line, 449 lines a
 // frame, of which the vertical retrace takes two.
 
@@ -10,6 +10,7 @@
 
 #include "pc/clock.h"
 #include "pc/dac.h"
+#include "pc/text_screen.h"
 
 namespace pc {
 
@@ -45,6 +46,9 @@ public:
     // A vertical retrace has begun in mode 13h; this is the picture the frame just shown
     // ended with. Called on the program's thread; the host copies what it needs.
     virtual void Scanout(const VideoMemory& pixels, const DacComponents& dac) = 0;
+    // The text screen has changed (characters, attributes or cursor). Called on the program's
+    // thread; the host copies what it needs.
+    virtual void ShowText(const TextScreen& /*screen*/) {}
 };
 
 class Vga {
@@ -56,6 +60,12 @@ public:
     Dac& dac() { return dac_; }
     const Dac& dac() const { return dac_; }
     std::uint8_t Mode() const { return mode_; }
+    TextScreen& Text() { return text_; }
+    const TextScreen& Text() const { return text_; }
+    // Whoever wrote to the text screen says so: the display hears of it in text mode.
+    void TextChanged();
+    // Counts the changes to the text screen.
+    std::uint64_t TextVersion() const { return text_version_; }
 
     void AttachDisplay(Display* display) { display_ = display; }
 
@@ -84,6 +94,8 @@ private:
 
     VideoMemory memory_{};
     Dac dac_;
+    TextScreen text_;
+    std::uint64_t text_version_ = 0;
     std::uint8_t mode_ = kModeText80x25;
     Display* display_ = nullptr;
     std::int64_t last_scanned_frame_ = -1;
