@@ -1,6 +1,7 @@
 // The intro's window closed the way a window manager closes it: a WM_PROTOCOLS client
-// message naming WM_DELETE_WINDOW. Closing counts as a key press, so the intro ends, the end
-// screen follows and the program exits normally.
+// message naming WM_DELETE_WINDOW. When the window shows the graphics alone, closing counts
+// as a key press, so the intro ends, the end screen follows and the program exits normally;
+// when it is the whole monitor, closing it is the user's break.
 
 #include <gtest/gtest.h>
 
@@ -73,4 +74,21 @@ TEST(RealWindow, ClosedByTheWindowManagerEndsTheIntroAndShowsTheEndScreen) {
     ASSERT_TRUE(exited) << "velox did not end after its window was closed; it stands at:\n"
                         << velox.Stacks();
     ExpectNormalEnd(velox);
+}
+
+TEST(RealWindow, ClosingTheWholeMonitorAtThePromptEndsTheProgramAsABreak) {
+    XvfbDisplay display;
+    if (const auto missing = MissingWindowTools(display)) GTEST_SKIP() << *missing;
+    ScratchDir dir;
+    // Empty standard input: the prompt waits for a key in the window.
+    VeloxInWindow velox(dir.path(), display.name(), "SDL_AUDIODRIVER=dummy", "--scale 2 --console window", "");
+
+    const std::string window = velox.WaitForWindow(60s);
+    ASSERT_FALSE(window.empty()) << velox.NoWindowReport();
+    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(RequestClose(display.name(), Window(std::stoul(window))), "");
+    ASSERT_TRUE(velox.WaitForExit(20s)) << "velox did not end after its window was closed:\n"
+                                        << velox.Stacks();
+    EXPECT_EQ(velox.ExitCode(), 255) << velox.Err();
+    EXPECT_EQ(velox.Out(), kPrompt) << "nothing of the intro or the farewell follows";
 }

@@ -262,16 +262,18 @@ void Window::Run(const std::function<bool()>& finished) {
 }
 
 void Window::HoldUntilDismissed(const std::function<bool()>& stop) {
+    // A key pressed and released while the last screen shows dismisses it: on the release, so
+    // that the window does not vanish under a key still down (or a key held from before).
+    SDL_Scancode pressed = SDL_SCANCODE_UNKNOWN;
     bool dismissed = false;
     while (!dismissed && !stop()) {
         PumpEvents([&](const SDL_Event& event) {
-            if (event.type == SDL_KEYDOWN || event.type == SDL_QUIT ||
-                (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
-                dismissed = true;
-                return true;
-            }
-            HandleEvent(event);
-            return false;
+            if (event.type == SDL_KEYDOWN && !event.key.repeat) pressed = event.key.keysym.scancode;
+            dismissed = (event.type == SDL_KEYUP && event.key.keysym.scancode == pressed) ||
+                        event.type == SDL_QUIT ||
+                        (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE);
+            if (!dismissed && event.type == SDL_WINDOWEVENT) HandleEvent(event);
+            return dismissed;
         });
     }
 }
