@@ -6,8 +6,6 @@
 namespace host {
 
 namespace {
-constexpr std::uint8_t kLineDrawingFirst = 0xC0;
-constexpr std::uint8_t kLineDrawingLast = 0xDF;
 constexpr std::uint8_t kDark = 0x2A;
 constexpr std::uint8_t kLight = 0x15;
 constexpr std::uint8_t kFull = 0x3F;
@@ -56,13 +54,13 @@ void RenderText(const pc::TextScreen& screen, std::int64_t frame, std::span<std:
             // only the eight dark colours.
             const std::uint8_t background = (cell.attribute >> 4) & 0x07;
             const bool lit = (cell.attribute & pc::kAttributeBlink) == 0 || blinking_lit;
-            const bool line_drawing =
-                cell.character >= kLineDrawingFirst && cell.character <= kLineDrawingLast;
+            const bool line_drawing = pc::RepeatsEighthColumn(cell.character);
             const bool cursor_here =
                 CursorLit(frame) && row == screen.CursorRow() && column == screen.CursorColumn();
             for (int line = 0; line < kTextCellHeight; ++line) {
                 std::uint8_t bits =
-                    lit ? VgaFont[std::size_t(cell.character) * kTextCellHeight + std::size_t(line)]
+                    lit ? VgaFont[std::size_t(cell.character) * pc::kVgaFontGlyphRows +
+                                  std::size_t(line)]
                         : 0;
                 bool ninth = line_drawing && (bits & 0x01) != 0;
                 if (cursor_here && line >= kCursorFirstLine && line <= kCursorLastLine) {
