@@ -3,7 +3,11 @@
 // prompt's answer on standard input, windowed (under a display) or with --headless. The
 // report goes to standard error; standard output is the program's own:
 //
-//   echo n | velox_intro_timing [--headless] [--passes N] [--audio-out FILE] > /dev/null
+//   echo n | velox_intro_timing [--headless] [--passes N] [--audio-out FILE]
+//                               [--console window|terminal] > /dev/null
+//
+// Windowed, the text screens show in the terminal unless --console window asks for the whole
+// monitor in the window; then the time after the loop is the window drawing the farewell.
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -151,7 +155,12 @@ int main(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--headless")) options.headless = true;
         else if (!std::strcmp(argv[i], "--passes") && i + 1 < argc) passes = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--audio-out") && i + 1 < argc) options.audio_out = argv[++i];
+        else if (!std::strcmp(argv[i], "--console") && i + 1 < argc) {
+            options.console = !std::strcmp(argv[++i], "window") ? host::ConsoleChoice::Window
+                                                                : host::ConsoleChoice::Terminal;
+        }
     }
+    if (options.console == host::ConsoleChoice::Automatic) options.console = host::ConsoleChoice::Terminal;
     options.quit_after_pass = passes;
     const auto started = Clock::now();
     LoopTimer timer(!options.headless, std::size_t(passes));
@@ -172,8 +181,11 @@ int main(int argc, char** argv) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-    std::fprintf(stderr, "mode                     %s%s\n", options.headless ? "headless" : "window",
-                 options.audio_out.empty() ? "" : ", music mixed into a WAV file");
+    std::fprintf(stderr, "mode                     %s%s%s\n", options.headless ? "headless" : "window",
+                 options.audio_out.empty() ? "" : ", music mixed into a WAV file",
+                 options.console == host::ConsoleChoice::Window && !options.headless
+                     ? ", text screens in the window"
+                     : "");
     std::fprintf(stderr, "process start to answer  %.1f ms\n", ms(timer.answer_taken_ - started));
     std::fprintf(stderr, "answer to first frame    %.1f ms\n", ms(timer.first_pass_end_ - timer.answer_taken_));
     std::fprintf(stderr, "passes                   %zu in %.3f s\n", timer.passes_, loop_s);
@@ -205,7 +217,7 @@ int main(int argc, char** argv) {
     if (!options.headless) {
         // From the end of the frame loop: the fade, the end screen's pages and its pauses.
         const double after_s = std::chrono::duration<double>(ended - timer.last_pass_end_).count();
-        std::fprintf(stderr, "after the loop           %.1f s (fade and end screen), CPU %.2f %% of one core, %.0f wake-ups a second\n",
+        std::fprintf(stderr, "after the loop           %.2f s (fade and end screen), CPU %.2f %% of one core, %.0f wake-ups a second\n",
                      after_s, 100.0 * (cpu_at_end - timer.cpu_at_last_) / after_s,
                      double(sleeps_at_end - timer.sleeps_at_last_) / after_s);
     }

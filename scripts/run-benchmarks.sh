@@ -42,3 +42,6 @@ xvfb_cpu_before=$(awk '{print $14 + $15}' "/proc/$xvfb/stat")
 answer y | DISPLAY=$display SDL_AUDIODRIVER=dummy ./build/bench/velox_intro_timing --passes $((seconds * 70)) 2>&1 >/dev/null
 xvfb_cpu_after=$(awk '{print $14 + $15}' "/proc/$xvfb/stat")
 echo "Xvfb's own CPU over the run: $(( (xvfb_cpu_after - xvfb_cpu_before) * 1000 / $(getconf CLK_TCK) )) ms"
+echo
+echo "== the whole monitor in the window: the same, with the farewell drawn in text mode there"
+answer y | DISPLAY=$display SDL_AUDIODRIVER=dummy ./build/bench/velox_intro_timing --passes 700 --console window 2>&1 >/dev/null
