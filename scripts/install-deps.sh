@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libopenmpt-dev libpng-dev zlib1g-dev libsoxr-dev
+  libsdl2-dev libopenmpt-dev libpng-dev zlib1g-dev libsoxr-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils libx11-dev imagemagick openmpt123 xmp sox tmux
   pulseaudio pulseaudio-utils
