@@ -112,6 +112,14 @@ TEST(HeadlessRun, UnknownOptionsAreRefusedWithUsageExitCode) {
     const VeloxRun help = RunVelox(dir.path(), "--help");
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_NE(help.out.find("--headless"), std::string::npos);
+    const VeloxRun short_help = RunVelox(dir.path(), "-h");
+    EXPECT_EQ(short_help.exit_code, 0);
+    EXPECT_EQ(short_help.out, help.out);
+    EXPECT_EQ(short_help.err, "");
+    const VeloxRun stray = RunVelox(dir.path(), "--help extra");
+    EXPECT_EQ(stray.exit_code, 2);
+    EXPECT_EQ(stray.out, "");
+    EXPECT_NE(stray.err.find("unexpected argument 'extra'"), std::string::npos) << stray.err;
 }
 
 TEST(HeadlessRun, WithoutADisplayItSaysSoAndLeavesNothingBehind) {

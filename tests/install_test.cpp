@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+
 #include "run_velox.h"
 
 namespace {
 
 // `cmake --install` of the build into `prefix`; true when it succeeded.
 bool InstallInto(const std::filesystem::path& prefix) {
-    const std::string command = "cmake --install '" VELOX_BUILD_DIR "' --prefix '" +
-                                prefix.string() + "' > /dev/null";
+    const std::string command =
+        "cmake --install '" VELOX_BUILD_DIR "' --prefix '" + prefix.string() + "' > /dev/null";
     return std::system(command.c_str()) == 0;
 }
 
@@ -26,7 +30,120 @@ std::pair<int, std::string> RunWithoutDisplay(const std::filesystem::path& binar
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(err)};
 }
 
+nlohmann::json ReadJson(const std::filesystem::path& path) {
+    return nlohmann::json::parse(ReadFile(path));
+}
+
+// A build tree configured afresh from the sources, described by CMake's file API: the targets,
+// what each depends on, and what the install puts in place.
+class FreshBuildTree {
+  public:
+    FreshBuildTree() {
+        const auto query = tree_.path() / ".cmake/api/v1/query";
+        std::filesystem::create_directories(query);
+        std::ofstream(query / "codemodel-v2");
+        const std::string command = "cmake -S '" VELOX_SOURCE_DIR "' -B '" + tree_.path().string() +
+                                    "' -DVELOX_TESTS=OFF -DVELOX_BENCHMARKS=OFF > /dev/null";
+        configured_ = std::system(command.c_str()) == 0;
+        if (!configured_) return;
+        reply_ = tree_.path() / ".cmake/api/v1/reply";
+        for (const auto& entry : std::filesystem::directory_iterator(reply_)) {
+            if (entry.path().filename().string().rfind("codemodel-v2-", 0) == 0) {
+                codemodel_ = ReadJson(entry.path())["configurations"][0];
+            }
+        }
+    }
+    bool configured() const { return configured_ && !codemodel_.is_null(); }
+    const std::filesystem::path& path() const { return tree_.path(); }
+
+    // The ids of `name` and of every target that building it builds first.
+    std::set<std::string> Built(const std::string& name) const {
+        std::vector<std::string> pending;
+        for (const auto& target : codemodel_["targets"]) {
+            if (target["name"] == name) pending.push_back(target["id"]);
+        }
+        std::set<std::string> built;
+        while (!pending.empty()) {
+            const std::string id = pending.back();
+            pending.pop_back();
+            if (!built.insert(id).second) continue;
+            for (const auto& dependency :
+                 Target(id).value("dependencies", nlohmann::json::array())) {
+                pending.push_back(dependency["id"]);
+            }
+        }
+        return built;
+    }
+
+    nlohmann::json Target(const std::string& id) const {
+        for (const auto& target : codemodel_["targets"]) {
+            if (target["id"] == id) return ReadJson(reply_ / target["jsonFile"].get<std::string>());
+        }
+        return {};
+    }
+
+    std::vector<nlohmann::json> Installers() const {
+        std::vector<nlohmann::json> installers;
+        for (const auto& directory : codemodel_["directories"]) {
+            const auto described = ReadJson(reply_ / directory["jsonFile"].get<std::string>());
+            for (const auto& installer : described.value("installers", nlohmann::json::array())) {
+                installers.push_back(installer);
+            }
+        }
+        return installers;
+    }
+
+  private:
+    ScratchDir tree_;
+    bool configured_ = false;
+    std::filesystem::path reply_;
+    nlohmann::json codemodel_;
+};
+
+// The target that scripts/run-intro.sh builds before it runs the program.
+std::string RunScriptTarget() {
+    const std::string script = ReadFile(VELOX_SOURCE_DIR "/scripts/run-intro.sh");
+    std::smatch match;
+    return std::regex_search(script, match, std::regex(R"(--target\s+(\S+))")) ? match[1].str()
+                                                                               : "";
+}
+
 }  // namespace
+
+// A user who followed the README's run command and then installs finds everything the install
+// takes from the build tree already built: every installed target and every generated file
+// (the manual page) comes with the target the run script builds.
+TEST(Install, WhatTheRunScriptBuildsIsAllTheInstallNeeds) {
+    const std::string root = RunScriptTarget();
+    ASSERT_EQ(root, "velox");
+    FreshBuildTree tree;
+    ASSERT_TRUE(tree.configured());
+    const std::set<std::string> built = tree.Built(root);
+    ASSERT_FALSE(built.empty());
+    const auto installers = tree.Installers();
+    ASSERT_FALSE(installers.empty());
+    for (const auto& installer : installers) {
+        const std::string type = installer["type"];
+        if (type == "target") {
+            EXPECT_TRUE(built.count(installer["targetId"])) << installer["targetId"];
+        } else if (type == "file") {
+            for (const std::string path : installer["paths"]) {
+                // Files of the source tree are there from the start.
+                if (path.rfind(tree.path().string(), 0) != 0) continue;
+                bool made = false;
+                for (const std::string& id : built) {
+                    for (const auto& source :
+                         tree.Target(id).value("sources", nlohmann::json::array())) {
+                        made = made || source["path"] == path || source["path"] == path + ".rule";
+                    }
+                }
+                EXPECT_TRUE(made) << path << " is made by no target that " << root << " builds";
+            }
+        } else {
+            ADD_FAILURE() << "an installer of type " << type << " that this test cannot follow";
+        }
+    }
+}
 
 TEST(Install, PutsVeloxInBinAndItsManualPageInSectionSix) {
     ScratchDir prefix;
@@ -34,7 +151,8 @@ TEST(Install, PutsVeloxInBinAndItsManualPageInSectionSix) {
     const auto binary = prefix.path() / "bin/velox";
     ASSERT_TRUE(std::filesystem::exists(binary));
     const std::string man = ReadFile(prefix.path() / "share/man/man6/velox.6");
-    for (const char* option : {"headless", "quit\\-after", "capture", "audio\\-out", "scale", "fullscreen"}) {
+    for (const char* option :
+         {"headless", "quit\\-after", "capture", "audio\\-out", "scale", "fullscreen"}) {
         EXPECT_NE(man.find(option), std::string::npos) << option;
     }
     const std::string help = (prefix.path() / "help.txt").string();
@@ -69,6 +187,9 @@ TEST(Install, TheProgramFindsItsWindowAndSoundModuleOrSaysItIsMissing) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 
     const std::string out = (prefix.path() / "out.txt").string();
-    ASSERT_EQ(std::system(("echo n | '" + binary.string() + "' --headless --quit-after 1 > '" + out + "'").c_str()), 0);
+    ASSERT_EQ(
+        std::system(("echo n | '" + binary.string() + "' --headless --quit-after 1 > '" + out + "'")
+                        .c_str()),
+        0);
     EXPECT_NE(ReadFile(out).find("Sound Blaster (Y/N)"), std::string::npos);
 }

@@ -1,7 +1,10 @@
 #include "host/options.h"
 
+#include <CLI/CLI.hpp>
+
 #include <charconv>
-#include <functional>
+#include <optional>
+#include <sstream>
 
 namespace host {
 
@@ -9,63 +12,170 @@ namespace {
 
 constexpr int kUsageError = 2;
 constexpr int kMaxScale = 16;
+constexpr int kMaxQuitAfterPass = 1'000'000'000;
+constexpr std::size_t kHelpWidth = 80;       // the help fits a standard terminal
+constexpr std::size_t kHelpTextColumn = 24;  // where each option's description starts
 
-struct OptionSpec {
-    const char* name;
-    const char* argument;  // nullptr: a flag
-    const char* help;
-    std::function<bool(Options&, const std::string&)> apply;
-};
-
-bool ParseCount(const std::string& text, int low, int high, int& value) {
-    const char* end = text.data() + text.size();
-    const auto [rest, error] = std::from_chars(text.data(), end, value);
-    return error == std::errc() && rest == end && value >= low && value <= high;
+// A whole number from `low` to `high`, written in decimal: CLI11 alone would also read 0x10,
+// and 010 as eight. The option's help shows the limits.
+CLI::Option* Limited(CLI::Option* option, const std::string& argument, int low, int high) {
+    const std::string limits =
+        argument + " from " + std::to_string(low) + " to " + std::to_string(high);
+    const CLI::Validator decimal(
+        [argument, low, high](std::string& value) {
+            int number = 0;
+            const char* end = value.data() + value.size();
+            const auto [rest, error] = std::from_chars(value.data(), end, number);
+            if (error != std::errc() || rest != end || number < low || number > high) {
+                return argument + " is a whole number from " + std::to_string(low) + " to " +
+                       std::to_string(high) + ", not '" + value + "'";
+            }
+            value = std::to_string(number);  // what CLI11 then reads as the number meant
+            return std::string();
+        },
+        "");
+    return option->type_name(argument)
+        ->description(option->get_description() + " (" + limits + ")")
+        ->transform(decimal);
 }
 
-const std::vector<OptionSpec>& Specs() {
-    static const std::vector<OptionSpec> specs = {
-        {"--headless", nullptr,
-         "no window and no sound device; time runs on a virtual clock, so waits cost nothing",
-         [](Options& o, const std::string&) { return o.headless = true; }},
-        {"--quit-after", "N",
-         "a key press and its release arrive during pass N of the frame loop (N >= 1)",
-         [](Options& o, const std::string& v) {
-             int n = 0;
-             if (!ParseCount(v, 1, 1'000'000'000, n)) return false;
-             o.quit_after_pass = n;
-             return true;
-         }},
-        {"--capture", "DIR",
-         "write frame-NNNNNN.png for the screen at the end of each pass (000000: as the loop "
-         "starts) and fade-01.png..fade-64.png after each fade pass into DIR",
-         [](Options& o, const std::string& v) { return !(o.capture_dir = v).empty(); }},
-        {"--audio-out", "FILE", "also write the music, as mixed, to a WAV file",
-         [](Options& o, const std::string& v) { return !(o.audio_out = v).empty(); }},
-        {"--scale", "N", "window size: 320 x 240 times N (4:3, sharp pixels)",
-         [](Options& o, const std::string& v) { return ParseCount(v, 1, kMaxScale, o.scale); }},
-        {"--fullscreen", nullptr, "fill the screen (the picture keeps its 4:3 shape)",
-         [](Options& o, const std::string&) { return o.fullscreen = true; }},
-        {"--console", "window|terminal",
-         "where the prompt and the farewell show: the window (the whole DOS screen in it) or "
-         "the terminal; default: the terminal when one is attached, else the window",
-         [](Options& o, const std::string& v) {
-             if (v == "window") o.console = ConsoleChoice::Window;
-             else if (v == "terminal") o.console = ConsoleChoice::Terminal;
-             else return false;
-             return true;
-         }},
-    };
-    return specs;
+bool TakesValue(const CLI::Option& option) {
+    return option.get_expected_max() > 0;
+}
+
+// A file or directory name: an empty one names nothing.
+CLI::Validator NotEmpty() {
+    return CLI::Validator(
+        [](const std::string& value) { return value.empty() ? std::string("an empty name") : ""; },
+        "");
+}
+
+// Every option velox takes: its names, its argument, what --help and the manual page say of
+// it, its limits and where its value goes. An option takes a statement here and a field in
+// Options. Options that make no sense together exclude each other.
+void DeclareOptions(CLI::App& app, Options& o) {
+    CLI::Option* headless = app.add_flag(
+        "--headless", o.headless,
+        "no window and no sound device; time runs on a virtual clock, so waits cost nothing");
+    Limited(app.add_option_function<int>(
+                "--quit-after", [&o](int pass) { o.quit_after_pass = pass; },
+                "a key press and its release arrive during pass N of the frame loop"),
+            "N", 1, kMaxQuitAfterPass);
+    app.add_option("--capture", o.capture_dir,
+                   "write the screens into DIR as PNG files: frame-NNNNNN.png at the end of pass "
+                   "N (000000: as the frame loop starts), fade-01.png..fade-64.png after each "
+                   "fade pass, and the text screens text-prompt.png, text-01.png..text-04.png "
+                   "(as each pause of the farewell begins) and text-last.png")
+        ->type_name("DIR")
+        ->check(NotEmpty());
+    app.add_option("--audio-out", o.audio_out, "also write the music, as mixed, to a WAV file")
+        ->type_name("FILE")
+        ->check(NotEmpty());
+    CLI::Option* scale =
+        Limited(app.add_option("--scale", o.scale,
+                               "window size: 320 x 240 times N, the 4:3 shape in sharp pixels"),
+                "N", 1, kMaxScale);
+    CLI::Option* fullscreen = app.add_flag("--fullscreen", o.fullscreen,
+                                           "fill the screen (the picture keeps its 4:3 shape)");
+    CLI::Option* console =
+        app.add_option_function<std::string>(
+               "--console",
+               [&o](const std::string& where) {
+                   o.console = where == "window" ? ConsoleChoice::Window : ConsoleChoice::Terminal;
+               },
+               "where the prompt and the farewell show: in the window, which is then the "
+               "whole DOS screen, or in the terminal; without it, the terminal when one is "
+               "attached, else the window")
+            ->type_name("window|terminal")
+            ->check(CLI::Validator(
+                [](const std::string& where) {
+                    return where == "window" || where == "terminal"
+                               ? std::string()
+                               : "it is window or terminal, not '" + where + "'";
+                },
+                ""));
+    headless->excludes(scale)->excludes(fullscreen)->excludes(console);
+    scale->excludes(fullscreen);
+
+    // --help and --version stand alone.
+    app.set_help_flag();
+    CLI::Option* help = app.add_flag("-h,--help")->description("show this help and exit");
+    CLI::Option* version = app.add_flag("--version")->description("show the version and exit");
+    for (CLI::Option* option : app.get_options()) {
+        if (option != help) help->excludes(option);
+        if (option != help && option != version) version->excludes(option);
+    }
+    for (CLI::Option* option : app.get_options()) {
+        if (TakesValue(*option)) {
+            option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);  // see Misused
+        } else {
+            option->disable_flag_override();
+        }
+    }
+}
+
+// Breaks `text` into lines of at most `width` characters at spaces.
+std::vector<std::string> Wrap(const std::string& text, std::size_t width) {
+    std::vector<std::string> lines(1);
+    std::istringstream words(text);
+    for (std::string word; words >> word;) {
+        if (!lines.back().empty() && lines.back().size() + 1 + word.size() > width) {
+            lines.emplace_back();
+        }
+        if (!lines.back().empty()) lines.back() += ' ';
+        lines.back() += word;
+    }
+    return lines;
+}
+
+ParseResult UsageError(const std::string& what) {
+    return {std::nullopt, kUsageError, "velox: " + what + " (see velox --help)\n", true};
+}
+
+// What CLI11 would get wrong or say in its own terms: it reads "--name=" as "--name" and
+// takes the next word for the value, names a flag given a value without its dashes, and counts
+// a missing value among the values it expected.
+std::optional<std::string> MisusedBeforeParsing(const CLI::App& app,
+                                                const std::vector<std::string>& arguments) {
+    for (const std::string& word : arguments) {
+        if (word == "--") break;
+        if (word.rfind("--", 0) != 0) continue;
+        const std::string name = word.substr(0, word.find('='));
+        const CLI::Option* option = app.get_option_no_throw(name);
+        if (!option) continue;
+        const bool has_value = name.size() < word.size();
+        if (has_value && !TakesValue(*option)) return name + " takes no value";
+        if (TakesValue(*option) &&
+            (word == name + "=" || (!has_value && &word == &arguments.back()))) {
+            return name + " needs " + option->get_type_name();
+        }
+    }
+    return std::nullopt;
+}
+
+// Two values for one option contradict each other: neither is taken.
+std::optional<std::string> MisusedAfterParsing(const CLI::App& app) {
+    for (const CLI::Option* option : app.get_options()) {
+        if (TakesValue(*option) && option->count() > 1) {
+            return option->get_name() + " is given more than once";
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
 
 std::vector<OptionHelp> OptionHelps() {
+    CLI::App app;
+    Options ignored;
+    DeclareOptions(app, ignored);
     std::vector<OptionHelp> helps;
-    for (const auto& spec : Specs()) helps.push_back({spec.name, spec.argument ? spec.argument : "", spec.help});
-    helps.push_back({"--help", "", "show this help and exit"});
-    helps.push_back({"--version", "", "show the version and exit"});
+    for (const CLI::Option* option : app.get_options()) {
+        std::string names;  // "-h, --help"
+        for (const char c : option->get_name(false, true))
+            names += c == ',' ? ", " : std::string(1, c);
+        helps.push_back({names, option->get_type_name(), option->get_description()});
+    }
     return helps;
 }
 
@@ -77,55 +187,43 @@ std::string HelpText() {
     for (const auto& option : OptionHelps()) {
         std::string head = "  " + option.name;
         if (!option.argument.empty()) head += " " + option.argument;
-        head.resize(std::max<std::size_t>(head.size() + 2, 22), ' ');
-        text += head + option.text + "\n";
+        if (head.size() + 2 > kHelpTextColumn) {
+            text += head + "\n";
+            head.clear();
+        }
+        for (const std::string& line : Wrap(option.text, kHelpWidth - kHelpTextColumn)) {
+            head.resize(kHelpTextColumn, ' ');
+            text += head + line + "\n";
+            head.clear();
+        }
     }
     return text;
 }
 
-std::string VersionText() { return "velox 1.0\n"; }
+std::string VersionText() {
+    return "velox 1.0\n";
+}
 
 ParseResult ParseOptions(const std::vector<std::string>& arguments) {
     Options options;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& word = arguments[i];
-        if (word == "--help") return {std::nullopt, 0, HelpText(), false};
-        if (word == "--version") return {std::nullopt, 0, VersionText(), false};
-        std::string name = word;
-        std::optional<std::string> value;
-        if (const auto eq = word.find('='); word.rfind("--", 0) == 0 && eq != std::string::npos) {
-            name = word.substr(0, eq);
-            value = word.substr(eq + 1);
-        }
-        const OptionSpec* found = nullptr;
-        for (const auto& spec : Specs()) {
-            if (name == spec.name) found = &spec;
-        }
-        if (!found) {
-            return {std::nullopt, kUsageError,
-                    "velox: unknown option '" + word + "' (see velox --help)\n", true};
-        }
-        if (found->argument && !value) {
-            if (i + 1 == arguments.size()) {
-                return {std::nullopt, kUsageError,
-                        "velox: " + name + " needs " + found->argument + " (see velox --help)\n",
-                        true};
-            }
-            value = arguments[++i];
-        }
-        if (!found->argument && value) {
-            return {std::nullopt, kUsageError, "velox: " + name + " takes no value\n", true};
-        }
-        if (!found->apply(options, value.value_or(""))) {
-            return {std::nullopt, kUsageError,
-                    "velox: bad value '" + *value + "' for " + name + " (see velox --help)\n",
-                    true};
-        }
+    CLI::App app;
+    DeclareOptions(app, options);
+    app.allow_extras();  // to tell stray words from unknown options
+    if (const auto misuse = MisusedBeforeParsing(app, arguments)) return UsageError(*misuse);
+    try {
+        app.parse(std::vector<std::string>(arguments.rbegin(), arguments.rend()));
+    } catch (const CLI::ParseError& error) {
+        return UsageError(error.what());
     }
-    if (options.headless && options.console == ConsoleChoice::Window) {
-        return {std::nullopt, kUsageError,
-                "velox: --console window needs a window; it cannot go with --headless\n", true};
+    if (const auto misuse = MisusedAfterParsing(app)) return UsageError(*misuse);
+    for (const std::string& extra : app.remaining()) {
+        if (extra.size() > 1 && extra[0] == '-' && extra != "--") {
+            return UsageError("unknown option '" + extra + "'");
+        }
+        return UsageError("unexpected argument '" + extra + "'");
     }
+    if (app.count("--help")) return {std::nullopt, 0, HelpText(), false};
+    if (app.count("--version")) return {std::nullopt, 0, VersionText(), false};
     return {options, 0, "", false};
 }
 

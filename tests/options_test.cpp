@@ -1,0 +1,239 @@
+// The command line: what each one means, and how each wrong one is refused.
+
+#include "host/options.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using host::Options;
+using host::ParseOptions;
+using host::ParseResult;
+
+constexpr int kUsageError = 2;
+
+// The options as one line, so that a wrong field shows in the failure next to the right one.
+std::string Describe(const Options& o) {
+    std::ostringstream text;
+    text << "headless=" << o.headless
+         << " quit-after=" << (o.quit_after_pass ? std::to_string(*o.quit_after_pass) : "none")
+         << " capture='" << o.capture_dir << "' audio-out='" << o.audio_out << "' scale=" << o.scale
+         << " fullscreen=" << o.fullscreen << " console=" << int(o.console);
+    return text.str();
+}
+
+Options Make(void (*set)(Options&)) {
+    Options options;
+    set(options);
+    return options;
+}
+
+struct RunCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    Options expected;
+};
+
+class CommandLineRuns : public testing::TestWithParam<RunCase> {};
+
+TEST_P(CommandLineRuns, GivesTheseOptions) {
+    const ParseResult result = ParseOptions(GetParam().arguments);
+    ASSERT_TRUE(result.options) << result.message;
+    EXPECT_EQ(Describe(*result.options), Describe(GetParam().expected));
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.message, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLineRuns,
+    testing::Values(
+        RunCase{"Nothing", {}, Options{}},
+        RunCase{"Headless", {"--headless", "--quit-after", "500"}, Make([](Options& o) {
+                    o.headless = true, o.quit_after_pass = 500;
+                })},
+        RunCase{"ValuesAfterEquals",
+                {"--quit-after=7", "--capture=cap", "--audio-out=music.wav"},
+                Make([](Options& o) {
+                    o.quit_after_pass = 7, o.capture_dir = "cap", o.audio_out = "music.wav";
+                })},
+        RunCase{"ValuesThatLookLikeOptions",
+                {"--capture", "-frames", "--audio-out", "--x.wav"},
+                Make([](Options& o) { o.capture_dir = "-frames", o.audio_out = "--x.wav"; })},
+        RunCase{"SmallestScale", {"--scale", "1"}, Make([](Options& o) { o.scale = 1; })},
+        RunCase{"LargestScale", {"--scale", "16"}, Make([](Options& o) { o.scale = 16; })},
+        RunCase{"ScaleWithALeadingZeroIsDecimal", {"--scale", "010"}, Make([](Options& o) {
+                    o.scale = 10;
+                })},
+        RunCase{"LastPassThatCanBeNamed", {"--quit-after", "1000000000"}, Make([](Options& o) {
+                    o.quit_after_pass = 1'000'000'000;
+                })},
+        RunCase{"Fullscreen", {"--fullscreen"}, Make([](Options& o) { o.fullscreen = true; })},
+        RunCase{"ConsoleWindow", {"--console", "window"}, Make([](Options& o) {
+                    o.console = host::ConsoleChoice::Window;
+                })},
+        RunCase{"ConsoleTerminal", {"--console=terminal"}, Make([](Options& o) {
+                    o.console = host::ConsoleChoice::Terminal;
+                })},
+        RunCase{"AFlagTwiceSaysItTwice", {"--headless", "--headless"}, Make([](Options& o) {
+                    o.headless = true;
+                })}),
+    [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+
+struct StopCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exit_code;
+    std::string says;  // in the message
+};
+
+class CommandLineStops : public testing::TestWithParam<StopCase> {};
+
+TEST_P(CommandLineStops, WithThisExitCodeAndMessage) {
+    const StopCase& expected = GetParam();
+    const ParseResult result = ParseOptions(expected.arguments);
+    ASSERT_FALSE(result.options);
+    EXPECT_EQ(result.exit_code, expected.exit_code);
+    EXPECT_NE(result.message.find(expected.says), std::string::npos) << result.message;
+    ASSERT_FALSE(result.message.empty());
+    EXPECT_EQ(result.message.back(), '\n');
+    if (expected.exit_code == kUsageError) {
+        EXPECT_TRUE(result.message_is_error);
+        EXPECT_EQ(result.message.rfind("velox: ", 0), 0u) << result.message;
+        EXPECT_EQ(std::count(result.message.begin(), result.message.end(), '\n'), 1)
+            << result.message;
+    } else {
+        EXPECT_FALSE(result.message_is_error);  // asked for: to standard output
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLineStops,
+    testing::Values(
+        StopCase{"Help", {"--help"}, 0, host::HelpText()},
+        StopCase{"ShortHelp", {"-h"}, 0, host::HelpText()},
+        StopCase{"Version", {"--version"}, 0, host::VersionText()},
+        StopCase{"StrayArgument", {"extra"}, kUsageError, "unexpected argument 'extra'"},
+        StopCase{"StrayArgumentAfterValidOptions",
+                 {"--headless", "--quit-after", "5", "6"},
+                 kUsageError,
+                 "unexpected argument '6'"},
+        StopCase{"HelpWithAStrayArgument",
+                 {"--help", "extra"},
+                 kUsageError,
+                 "unexpected argument 'extra'"},
+        StopCase{"VersionWithAStrayArgument",
+                 {"--version", "extra"},
+                 kUsageError,
+                 "unexpected argument 'extra'"},
+        StopCase{"ArgumentsAfterDoubleDash",
+                 {"--", "--headless"},
+                 kUsageError,
+                 "unexpected argument '--'"},
+        StopCase{"UnknownOption", {"--frobnicate"}, kUsageError, "unknown option '--frobnicate'"},
+        StopCase{"UnknownOptionWithValue",
+                 {"--frobnicate=3"},
+                 kUsageError,
+                 "unknown option '--frobnicate=3'"},
+        StopCase{"UnknownShortOption", {"-x"}, kUsageError, "unknown option '-x'"},
+        StopCase{"ScaleMissing", {"--headless", "--scale"}, kUsageError, "--scale needs N"},
+        StopCase{"ScaleEmptyAfterEquals", {"--scale=", "3"}, kUsageError, "--scale needs N"},
+        StopCase{"CaptureEmptyAfterEqualsTakesNotTheNextWord",
+                 {"--capture=", "--headless"},
+                 kUsageError,
+                 "--capture needs DIR"},
+        StopCase{"CaptureEmpty", {"--capture", ""}, kUsageError, "--capture"},
+        StopCase{"AudioOutEmpty", {"--audio-out", ""}, kUsageError, "--audio-out"},
+        StopCase{"ScaleZero", {"--scale", "0"}, kUsageError, "from 1 to 16, not '0'"},
+        StopCase{"ScaleSeventeen", {"--scale", "17"}, kUsageError, "from 1 to 16, not '17'"},
+        StopCase{"ScaleNegative", {"--scale", "-1"}, kUsageError, "not '-1'"},
+        StopCase{"ScaleWithAPlus", {"--scale", "+3"}, kUsageError, "not '+3'"},
+        StopCase{"ScaleWithASpace", {"--scale", " 3"}, kUsageError, "not ' 3'"},
+        StopCase{"ScaleInHex", {"--scale", "0x3"}, kUsageError, "not '0x3'"},
+        StopCase{"ScaleFraction", {"--scale", "3.0"}, kUsageError, "not '3.0'"},
+        StopCase{"ScaleWord", {"--scale", "big"}, kUsageError, "not 'big'"},
+        StopCase{"QuitAfterZero", {"--quit-after", "0"}, kUsageError, "--quit-after"},
+        StopCase{"QuitAfterBeyondItsLimit",
+                 {"--quit-after", "1000000001"},
+                 kUsageError,
+                 "not '1000000001'"},
+        StopCase{"QuitAfterBeyondAnInt",
+                 {"--quit-after", "99999999999"},
+                 kUsageError,
+                 "not '99999999999'"},
+        StopCase{"FlagWithAValue", {"--headless=1"}, kUsageError, "--headless takes no value"},
+        StopCase{
+            "FlagWithFalse", {"--fullscreen=false"}, kUsageError, "--fullscreen takes no value"},
+        StopCase{"ScaleTwice",
+                 {"--scale", "2", "--scale=3"},
+                 kUsageError,
+                 "--scale is given more than once"},
+        StopCase{"CaptureTwice",
+                 {"--capture", "a", "--capture", "a"},
+                 kUsageError,
+                 "--capture is given more than once"},
+        StopCase{"HeadlessWithScale", {"--headless", "--scale", "2"}, kUsageError, "--scale"},
+        StopCase{"HeadlessWithConsole", {"--headless", "--console", "window"}, kUsageError, "--console"},
+        StopCase{"ConsoleElsewhere", {"--console", "tv"}, kUsageError, "window or terminal, not 'tv'"},
+        StopCase{
+            "HeadlessWithFullscreen", {"--fullscreen", "--headless"}, kUsageError, "--fullscreen"},
+        StopCase{
+            "ScaleWithFullscreen", {"--scale", "2", "--fullscreen"}, kUsageError, "--fullscreen"},
+        StopCase{"HelpWithVersion", {"--version", "--help"}, kUsageError, "--version"},
+        StopCase{"HelpWithAnOption", {"-h", "--headless"}, kUsageError, "--headless"},
+        StopCase{"VersionWithAnOption",
+                 {"--quit-after", "5", "--version"},
+                 kUsageError,
+                 "--quit-after"}),
+    [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The line of the help that starts with `head`, and the lines that continue it.
+std::string HelpFor(const std::string& head) {
+    std::string found;
+    for (const std::string& line : Lines(host::HelpText())) {
+        if (line.rfind("  " + head, 0) == 0) {
+            found = line;
+        } else if (!found.empty() && line.rfind("   ", 0) == 0) {
+            found += line;
+        } else if (!found.empty()) {
+            break;
+        }
+    }
+    return found;
+}
+
+TEST(Help, FitsEightyColumns) {
+    for (const std::string& line : Lines(host::HelpText())) {
+        EXPECT_LE(line.size(), 80u) << line;
+    }
+}
+
+TEST(Help, ShowsEveryOptionOfTheTableWithItsArgument) {
+    const std::vector<host::OptionHelp> helps = host::OptionHelps();
+    ASSERT_GE(helps.size(), 8u);
+    for (const auto& option : helps) {
+        const std::string head =
+            option.name + (option.argument.empty() ? "" : " " + option.argument);
+        EXPECT_NE(HelpFor(head), "") << head;
+        EXPECT_FALSE(option.text.empty()) << head;
+    }
+}
+
+TEST(Help, ShowsTheLimitsOfEachNumber) {
+    EXPECT_NE(HelpFor("--scale N").find("N from 1 to 16"), std::string::npos);
+    EXPECT_NE(HelpFor("--quit-after N").find("N from 1 to"), std::string::npos);
+    EXPECT_NE(HelpFor("-h, --help"), "");
+}
+
+}  // namespace
