@@ -1,7 +1,13 @@
 #pragma once
-// --capture DIR: the screen written as a PNG at each point the program announces.
+// --capture DIR: the screen written as a PNG at each point the program announces. Each file
+// is an OutputFile: it appears under its name only when whole, and replaces whatever had
+// the name (a planted link included) without writing through it. The first file that
+// cannot be written is reported once through `on_failure` and ends the capture; the run
+// goes on without it.
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "pc/machine.h"
 #include "pc/probe.h"
@@ -10,16 +16,25 @@ namespace host {
 
 class FrameCapture final : public pc::Probe {
 public:
-    // Creates `directory` if it is missing. Check Error() before use.
-    FrameCapture(std::string directory, pc::Machine& machine);
+    // Called at most once, with "PATH: reason".
+    using FailureReport = std::function<void(const std::string& what)>;
+
+    // Creates `directory` if it is missing; a failure there is reported at once. The
+    // directory's parent must exist (see output_paths.h).
+    FrameCapture(std::string directory, pc::Machine& machine, FailureReport on_failure = {});
     void At(pc::ProbePoint point, int n) override;
     const std::string& Error() const { return error_; }
 
     static std::string FileName(pc::ProbePoint point, int n);
+    // True for every name the capture may write into its directory.
+    static bool WritesName(std::string_view name);
 
 private:
+    void Stop(std::string problem);
+
     std::string directory_;
     pc::Machine& machine_;
+    FailureReport on_failure_;
     std::string error_;
 };
 

@@ -5,7 +5,8 @@
 // A terminal gives characters, not presses and releases: each character presses its key,
 // a repeat of it is the keyboard's typematic repeat, and the key is released once no repeat
 // has come for a while. When standard input is not a terminal, it answers only the
-// program's key waits: each wait takes one byte (end of input types "n").
+// program's key waits: each wait takes one byte. End of input types "n" for every key wait
+// from then on, from a pipe or file and from a terminal that went away alike.
 
 #include <atomic>
 #include <cstdint>
@@ -30,8 +31,9 @@ public:
     KeyInput& operator=(const KeyInput&) = delete;
 
 private:
+    // Returns at the end, or when the terminal gives no more input.
     void ReadTerminal();
-    void AnswerKeyWaits();
+    void AnswerKeyWaits(bool at_end);
 
     pc::Machine& machine_;
     std::atomic<bool> stop_{false};

@@ -2,12 +2,11 @@
 
 #include <png.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
+#include <cstdint>
+#include <new>
 
 #include "host/dac_colour.h"
+#include "host/output_file.h"
 
 namespace host {
 
@@ -16,26 +15,33 @@ namespace {
 constexpr png_uint_32 kPixelsPerUnitX = 6;
 constexpr png_uint_32 kPixelsPerUnitY = 5;
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
+void AppendToVector(png_structp png, png_bytep data, png_size_t length) {
+    auto* bytes = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    try {
+        bytes->insert(bytes->end(), data, data + length);
+    } catch (const std::bad_alloc&) {
+        png_error(png, "out of memory");  // no exception may cross libpng
+    }
+}
+
+void NoFlush(png_structp) {}
+
 }  // namespace
 
-std::string WriteScreenPng(const std::string& path, const pc::VideoMemory& pixels,
-                           const pc::DacComponents& dac) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) return path + ": " + std::strerror(errno);
+std::optional<std::vector<std::uint8_t>> EncodeScreenPng(const pc::VideoMemory& pixels,
+                                                         const pc::DacComponents& dac) {
+    std::vector<std::uint8_t> bytes;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
-        return path + ": out of memory";
+        return std::nullopt;
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        return path + ": cannot write PNG";
+        return std::nullopt;
     }
-    png_init_io(png, file.get());
+    png_set_write_fn(png, &bytes, &AppendToVector, &NoFlush);
     png_set_IHDR(png, info, pc::kScreenWidth, pc::kScreenHeight, 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[pc::Dac::kEntries];
@@ -51,8 +57,14 @@ std::string WriteScreenPng(const std::string& path, const pc::VideoMemory& pixel
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    if (std::fflush(file.get()) != 0) return path + ": " + std::strerror(errno);
-    return "";
+    return bytes;
+}
+
+std::string WriteScreenPng(const std::string& path, const pc::VideoMemory& pixels,
+                           const pc::DacComponents& dac) {
+    const auto bytes = EncodeScreenPng(pixels, dac);
+    if (!bytes) return path + ": cannot encode the PNG (out of memory)";
+    return WriteWholeFile(path, *bytes);
 }
 
 }  // namespace host

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "pc/machine.h"
@@ -19,6 +20,11 @@ class WavRecorder;
 struct WindowSettings {
     int scale = 0;  // 0: a default that suits the desktop
     bool fullscreen = false;
+};
+
+// Thrown by SdlDevices::open_window when no window opens after all (the display refused it).
+struct NoWindow : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 
 // The window that plays the VGA monitor (see window.h).
