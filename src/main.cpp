@@ -1,10 +1,13 @@
 // velox: the VELOX intro of 1994 on a modern machine.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/run_velox.h"
+#include "host/exit_codes.h"
 #include "host/options.h"
 #include "host/sdl_module.h"
 #include "host/standard_handles.h"
@@ -14,7 +17,15 @@ int main(int argc, char** argv) {
     const host::ParseResult parsed =
         host::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) {
-        std::fputs(parsed.message.c_str(), parsed.message_is_error ? stderr : stdout);
+        std::FILE* stream = parsed.message_is_error ? stderr : stdout;
+        const bool written =
+            std::fputs(parsed.message.c_str(), stream) >= 0 && std::fflush(stream) == 0;
+        // The help or the version asked for and not delivered (a full disk, a closed
+        // output) is not a success.
+        if (!written && parsed.exit_code == 0) {
+            std::fprintf(stderr, "velox: standard output: %s\n", std::strerror(errno));
+            return host::exit_code::kOutputFailed;
+        }
         return parsed.exit_code;
     }
     return RunVelox(*parsed.options, &host::LoadOwnSdlModule);

@@ -36,6 +36,12 @@ public:
                                     " -fx '" + fx + "' -format '%[fx:mean]' info:";
         return std::atof(CaptureOutput(command).c_str());
     }
+    // Takes NAME.png until the share of `fx` within `crop` exceeds `least`, for up to
+    // `timeout`; true once it does.
+    bool ShowsWithin(const std::string& name, const std::string& fx, const std::string& crop, double least,
+                     std::chrono::milliseconds timeout) {
+        return WaitUntil([&] { return Take(name) && Share(name, fx, crop) > least; }, timeout);
+    }
     std::string Key(const std::string& key) {
         return CaptureOutput(env_ + "xdotool key --window " + window_ + " " + key + " 2>&1");
     }
@@ -49,6 +55,7 @@ private:
 constexpr char kLightGrey[] = "r>0.5 && abs(r-g)<0.1 && abs(g-b)<0.1";
 constexpr char kBrightBlue[] = "b>0.8 && r<0.5 && g<0.5";
 constexpr char kBrightGreen[] = "g>0.8 && r<0.5 && b<0.5";
+constexpr char kLit[] = "r+g+b>0.1";
 
 }  // namespace
 
@@ -68,31 +75,30 @@ TEST(WindowConsole, PromptIntroAndFarewellAllShowInTheWindow) {
     Screenshots shots(dir.path(), display.name(), window);
 
     // The prompt, light grey in the top left corner, waits for its key.
-    std::this_thread::sleep_for(1s);
-    ASSERT_TRUE(shots.Take("prompt"));
+    ASSERT_TRUE(shots.ShowsWithin("prompt", kLightGrey, "180x24+0+0", 0.05, 20s));
     EXPECT_EQ(CaptureOutput("identify -format '%w %h' '" + (dir.path() / "prompt.png").string() + "'"),
               "640 480");
-    EXPECT_GT(shots.Share("prompt", kLightGrey, "180x24+0+0"), 0.05);
     EXPECT_EQ(shots.Share("prompt", kLightGrey, "640x400+0+60"), 0.0) << "nothing else on the screen";
-    EXPECT_FALSE(velox.WaitForExit(0ms));
+    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(velox.WaitForExit(0ms)) << "the end of standard input answered the prompt";
 
     // Y in the window answers; the title screen follows.
     EXPECT_EQ(shots.Key("y"), "");
-    std::this_thread::sleep_for(1500ms);
-    ASSERT_TRUE(shots.Take("intro"));
-    EXPECT_GT(shots.Share("intro", kBrightBlue), 0.05) << "the logo and the floor are blue";
+    EXPECT_TRUE(shots.ShowsWithin("intro", kBrightBlue, "", 0.05, 20s)) << "the logo and the floor are blue";
 
-    // A key ends the intro; after the fade the farewell's first page shows its blue logo.
+    // A key ends the intro; after the fade the farewell's first page shows its blue logo
+    // over a black screen, where the floor was.
     EXPECT_EQ(shots.Key("space"), "");
-    std::this_thread::sleep_for(2500ms);
-    ASSERT_TRUE(shots.Take("page1"));
-    EXPECT_GT(shots.Share("page1", kBrightBlue, "640x200+0+0"), 0.05);
+    EXPECT_TRUE(WaitUntil([&] {
+        return shots.Take("page1") && shots.Share("page1", kBrightBlue, "640x200+0+0") > 0.05 &&
+               shots.Share("page1", kLit, "640x100+0+380") == 0.0;
+    }, 20s));
 
-    // The four pauses take about twelve seconds; then the last page stays on show.
-    std::this_thread::sleep_for(12s);
+    // The four pauses take about twelve seconds; then the last page, with its green credits
+    // line, stays on show.
+    EXPECT_TRUE(shots.ShowsWithin("last", kBrightGreen, "", 0.001, 40s));
+    std::this_thread::sleep_for(1s);
     ASSERT_FALSE(velox.WaitForExit(0ms)) << "the program ended without waiting for a key";
-    ASSERT_TRUE(shots.Take("last"));
-    EXPECT_GT(shots.Share("last", kBrightGreen), 0.001) << "the credits line is green";
 
     EXPECT_EQ(shots.Key("space"), "");
     ASSERT_TRUE(velox.WaitForExit(20s)) << velox.Stacks();

@@ -4,17 +4,23 @@
 #include "app/run_velox.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <cstdio>
+#include <exception>
 #include <memory>
+#include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "driver/intro.h"
+#include "host/exit_codes.h"
+#include "host/forced_exit.h"
 #include "host/frame_capture.h"
 #include "host/key_input.h"
 #include "host/options.h"
+#include "host/output_failures.h"
+#include "host/output_paths.h"
 #include "host/sdl_devices.h"
 #include "host/signals.h"
 #include "host/terminal.h"
@@ -27,7 +33,6 @@
 
 namespace {
 
-constexpr int kNoWindowExitCode = 1;  // no display, or no window and sound module
 constexpr std::uint8_t kQuitKey = 0x39;  // the space bar
 
 // The monitor: the window for the graphics mode, and for text either the terminal or the
@@ -94,19 +99,19 @@ int RunProgram(pc::Machine& machine) {
 // Where the music goes: the SDL audio device when one opens (with --audio-out recording what
 // it plays), else the WAV file alone as the device, paced by the virtual clock when headless
 // and by the real one in a window. With neither, the intro plays silently and the kit finds
-// no Sound Blaster.
+// no Sound Blaster. A WAV file that fails stays the device: the mix goes on, unwritten.
 class SoundOutput {
 public:
-    // Returns an error line for a WAV file that cannot be written, else "".
-    std::string Open(const host::Options& options, const host::SdlDevices* devices,
-                     pc::Machine& machine, pc::Clock& clock) {
+    void Open(const host::Options& options, const host::SdlDevices* devices, pc::Machine& machine,
+              pc::Clock& clock, host::OutputFailures& failures) {
         if (devices) device_ = devices->open_sound(machine.player());
         const bool device_open = device_ && device_->IsOpen();
         if (!options.audio_out.empty()) {
             const int rate_hz =
                 device_open ? device_->Rate_hz() : host::AudioDevice::kWantedRate_hz;
-            wav_ = std::make_unique<host::WavWriter>(options.audio_out, rate_hz);
-            if (!wav_->Error().empty()) return "velox: --audio-out: " + wav_->Error() + "\n";
+            wav_ = std::make_unique<host::WavWriter>(
+                options.audio_out, rate_hz,
+                [&failures](const std::string& what) { failures.Report("--audio-out", what); });
         }
         if (device_open) {
             machine.player().ConnectOutput(device_->Rate_hz());
@@ -124,21 +129,59 @@ public:
                 wav_device_->FollowRealTime();
             }
         }
-        return "";
     }
 
+    // The players stop before the file they write is finished and put in place.
+    void Close() {
+        wav_device_.reset();
+        device_.reset();
+        recorder_.reset();
+        wav_.reset();
+    }
+    ~SoundOutput() { Close(); }
+
 private:
-    // Destroyed bottom up: the players stop before the file they write is finished.
     std::unique_ptr<host::WavWriter> wav_;
     std::unique_ptr<host::WavRecorder> recorder_;
     std::unique_ptr<host::AudioDevice> device_;
     std::unique_ptr<host::WavSoundDevice> wav_device_;
 };
 
-}  // namespace
+// The program on its own thread while the window runs on this one; whatever ends the
+// program's thread (its end, or an exception) ends the window's loop.
+// `text_in_window`: the window is the whole monitor, text mode included.
+int RunInWindow(const host::Options& options, const host::SdlDevices& devices, pc::Machine& machine,
+                Monitor& monitor, bool text_in_window, host::FrameCapture* capture) {
+    const std::unique_ptr<host::Screen> window =
+        devices.open_window({options.scale, options.fullscreen, text_in_window}, machine);
+    monitor.SetWindow(window.get());
+    std::atomic<bool> finished{false};
+    int exit_code = 0;
+    std::exception_ptr failure;
+    std::thread program([&] {
+        try {
+            exit_code = RunProgram(machine);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        finished.store(true);
+        window->Nudge();
+    });
+    window->Run([&] { return finished.load(); });
+    program.join();
+    if (!failure) {
+        if (capture) capture->Finish();
+        // A person must be able to read the last page; a scripted run never waits.
+        if (text_in_window && !options.quit_after_pass && !machine.BreakRequested()) {
+            window->HoldUntilDismissed([&] { return machine.BreakRequested(); });
+        }
+    }
+    monitor.SetWindow(nullptr);
+    if (failure) std::rethrow_exception(failure);
+    return exit_code;
+}
 
-int RunVelox(const host::Options& options, host::SdlDevicesLoader load_devices,
-             pc::Probe* observer) {
+int Run(const host::Options& options, host::SdlDevicesLoader load_devices, pc::Probe* observer) {
     const host::SdlDevices* devices = nullptr;
     if (!options.headless) {
         std::string error;
@@ -148,18 +191,17 @@ int RunVelox(const host::Options& options, host::SdlDevicesLoader load_devices,
                          "velox: cannot load the window and sound module (%s); run with "
                          "--headless to play without them\n",
                          error.c_str());
-            return kNoWindowExitCode;
+            return host::exit_code::kNoWindow;
         }
         if (const auto reason = devices->probe_display()) {
             std::fprintf(stderr,
                          "velox: no display to open a window on (%s); run with --headless to "
                          "play without one\n",
                          reason->c_str());
-            return kNoWindowExitCode;
+            return host::exit_code::kNoWindow;
         }
     }
 
-    host::SignalWatch::BlockStopSignals();
     host::Terminal terminal;
     std::unique_ptr<pc::Clock> clock;
     if (options.headless) {
@@ -168,11 +210,16 @@ int RunVelox(const host::Options& options, host::SdlDevicesLoader load_devices,
         clock = std::make_unique<pc::RealClock>();
     }
     pc::Machine machine(*clock, terminal);
+    // Watching from here on, so that no wait while the outputs open, and none while they
+    // are finished at the end, holds a stop request back.
+    host::SignalWatch signals(machine, terminal, [](int exit_code) {
+        // The program is stuck outside the machine (a write nobody takes): no unwinding
+        // can reach it, so end here. The music and the window end with the process.
+        host::ForcedExit::Now(exit_code);
+    });
+    host::OutputFailures failures;
     SoundOutput sound;
-    if (const std::string error = sound.Open(options, devices, machine, *clock); !error.empty()) {
-        std::fputs(error.c_str(), stderr);
-        return 2;
-    }
+    sound.Open(options, devices, machine, *clock, failures);
     machine.player().WarmUp();
     const bool text_in_window =
         !options.headless && host::ResolveConsole(options, terminal.InputIsTerminal(),
@@ -184,11 +231,9 @@ int RunVelox(const host::Options& options, host::SdlDevicesLoader load_devices,
     Probes probes;
     std::unique_ptr<host::FrameCapture> capture;
     if (!options.capture_dir.empty()) {
-        capture = std::make_unique<host::FrameCapture>(options.capture_dir, machine);
-        if (!capture->Error().empty()) {
-            std::fprintf(stderr, "velox: --capture: %s\n", capture->Error().c_str());
-            return 2;
-        }
+        capture = std::make_unique<host::FrameCapture>(
+            options.capture_dir, machine,
+            [&failures](const std::string& what) { failures.Report("--capture", what); });
         probes.Add(capture.get());
     }
     std::unique_ptr<QuitAfter> quit_after;
@@ -199,38 +244,39 @@ int RunVelox(const host::Options& options, host::SdlDevicesLoader load_devices,
     if (observer) probes.Add(observer);
     machine.AttachProbe(&probes);
 
-    host::SignalWatch signals(machine, [&terminal](int exit_code) {
-        // The program is stuck outside the machine (a write nobody takes): no unwinding
-        // can reach it, so end here. The music and the window end with the process.
-        terminal.RestoreInputMode();
-        std::_Exit(exit_code);
-    });
     // With the window as the keyboard too, the end of standard input answers nothing.
     host::KeyInput keys(machine, terminal.InputIsTerminal(), !text_in_window);
+    const int exit_code = options.headless ? RunProgram(machine)
+                                           : RunInWindow(options, *devices, machine, monitor,
+                                                         text_in_window, capture.get());
+    if (options.headless && capture) capture->Finish();
+    sound.Close();
+    return failures.ExitCode(exit_code);
+}
 
-    if (options.headless) {
-        const int exit_code = RunProgram(machine);
-        if (capture) capture->Finish();
-        return exit_code;
-    }
+}  // namespace
 
-    const std::unique_ptr<host::Screen> window =
-        devices->open_window({options.scale, options.fullscreen, text_in_window}, machine);
-    monitor.SetWindow(window.get());
-    std::atomic<bool> finished{false};
-    int exit_code = 0;
-    std::thread program([&] {
-        exit_code = RunProgram(machine);
-        finished.store(true);
-        window->Nudge();
-    });
-    window->Run([&] { return finished.load(); });
-    program.join();
-    if (capture) capture->Finish();
-    // A person must be able to read the last page; a scripted run never waits.
-    if (text_in_window && !options.quit_after_pass && !machine.BreakRequested()) {
-        window->HoldUntilDismissed([&] { return machine.BreakRequested(); });
+int RunVelox(const host::Options& options, host::SdlDevicesLoader load_devices,
+             pc::Probe* observer) {
+    // Before any thread exists, so that none of them takes a stop request it does not watch
+    // for: SDL's and the sound server's threads start while the window module loads.
+    host::SignalWatch::BlockStopSignals();
+    if (const auto problem = host::CheckOutputPaths(options)) {
+        std::fputs(problem->c_str(), stderr);
+        return host::exit_code::kUsage;
     }
-    monitor.SetWindow(nullptr);
-    return exit_code;
+    // Every way out of here unwinds: the terminal is put back and the temporary files go.
+    try {
+        return Run(options, load_devices, observer);
+    } catch (const host::NoWindow& error) {
+        std::fprintf(stderr, "velox: cannot open a window: %s\n", error.what());
+        return host::exit_code::kNoWindow;
+    } catch (const std::system_error& error) {
+        std::fprintf(stderr, "velox: the system refused a thread the run needs (%s)\n",
+                     error.what());
+        return host::exit_code::kNoResources;
+    } catch (const std::bad_alloc&) {
+        std::fputs("velox: out of memory\n", stderr);
+        return host::exit_code::kNoResources;
+    }
 }

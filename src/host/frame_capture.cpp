@@ -10,15 +10,21 @@
 
 namespace host {
 
-FrameCapture::FrameCapture(std::string directory, pc::Machine& machine)
-    : directory_(std::move(directory)), machine_(machine) {
+namespace {
+// Every file the capture writes is one of these, followed by ".png".
+constexpr std::string_view kNamePrefixes[] = {"frame-", "fade-", "text-"};
+constexpr std::string_view kNameSuffix = ".png";
+}  // namespace
+
+FrameCapture::FrameCapture(std::string directory, pc::Machine& machine, FailureReport on_failure)
+    : directory_(std::move(directory)), machine_(machine), on_failure_(std::move(on_failure)) {
     if (::mkdir(directory_.c_str(), 0755) != 0 && errno != EEXIST) {
-        error_ = directory_ + ": " + std::strerror(errno);
+        Stop(directory_ + ": " + std::strerror(errno));
         return;
     }
     struct stat status {};
     if (::stat(directory_.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-        error_ = directory_ + ": not a directory";
+        Stop(directory_ + ": not a directory");
     }
 }
 
@@ -34,10 +40,23 @@ std::string FrameCapture::FileName(pc::ProbePoint point, int n) {
     }
 }
 
+bool FrameCapture::WritesName(std::string_view name) {
+    if (!name.ends_with(kNameSuffix)) return false;
+    for (std::string_view prefix : kNamePrefixes) {
+        if (name.starts_with(prefix)) return true;
+    }
+    return false;
+}
+
+void FrameCapture::Stop(std::string problem) {
+    error_ = std::move(problem);
+    if (on_failure_) on_failure_(error_);
+}
+
 void FrameCapture::At(pc::ProbePoint point, int n) {
     const std::string name = FileName(point, n);
     const bool text = machine_.vga().Mode() == pc::kModeText80x25;
-    if (name.empty() || text != (name.rfind("text-", 0) == 0)) return;
+    if (name.empty() || text != name.starts_with("text-")) return;
     Write(name);
 }
 
@@ -49,15 +68,12 @@ void FrameCapture::Write(const std::string& name) {
     if (!error_.empty()) return;
     const pc::Vga& vga = machine_.vga();
     const std::string path = directory_ + "/" + name;
-    const std::string problem =
+    std::string problem =
         vga.Mode() == pc::kModeText80x25
             ? WriteTextPng(path, vga.Text(), pc::Vga::FrameAt(machine_.clock().Now()))
             : WriteScreenPng(path, vga.Memory(), vga.dac().Components());
-    if (!problem.empty()) {
-        // The run goes on as it would without capture; say once why the frames stop.
-        error_ = problem;
-        std::fprintf(stderr, "velox: capture stopped: %s\n", problem.c_str());
-    }
+    // The run goes on as it would without capture; the failure is reported once.
+    if (!problem.empty()) Stop(std::move(problem));
 }
 
 }  // namespace host

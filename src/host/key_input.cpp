@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 
 #include "pc/keyboard.h"
@@ -58,13 +59,15 @@ std::optional<std::uint8_t> ScanCodeForCharacter(char character) {
 KeyInput::KeyInput(pc::Machine& machine, bool input_is_terminal, bool end_of_input_answers)
     : machine_(machine) {
     if (input_is_terminal) wake_fd_ = ::eventfd(0, EFD_CLOEXEC);
-    thread_ = std::thread([this, input_is_terminal, end_of_input_answers] {
-        if (input_is_terminal) {
-            ReadTerminal();
-        } else {
-            AnswerKeyWaits(end_of_input_answers);
-        }
-    });
+    try {
+        thread_ = std::thread([this, input_is_terminal, end_of_input_answers] {
+            if (input_is_terminal) ReadTerminal();
+            AnswerKeyWaits(input_is_terminal, end_of_input_answers);
+        });
+    } catch (...) {
+        if (wake_fd_ >= 0) ::close(wake_fd_);
+        throw;
+    }
 }
 
 KeyInput::~KeyInput() {
@@ -92,8 +95,10 @@ void KeyInput::ReadTerminal() {
         }
         if (ReadableOrWoken(wake_fd_, timeout_ms) && !stop_.load()) {
             char byte = 0;
-            if (::read(STDIN_FILENO, &byte, 1) != 1) {
-                // The terminal went away: nothing more will come.
+            const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (n != 1) {
+                // The terminal went away (end of input, or a hang-up): nothing more will come.
                 if (held != kNoKey) machine_.SendKey(std::uint8_t(held) | pc::kBreakBit);
                 return;
             }
@@ -117,8 +122,8 @@ void KeyInput::ReadTerminal() {
     }
 }
 
-void KeyInput::AnswerKeyWaits(bool end_of_input_answers) {
-    bool at_end = false;
+void KeyInput::AnswerKeyWaits(bool at_end, bool end_of_input_answers) {
+    if (at_end && !end_of_input_answers) return;
     std::uint64_t answered = 0;  // each key wait of the program gets one key
     while (!stop_.load()) {
         const std::uint64_t wait =

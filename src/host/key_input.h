@@ -5,7 +5,8 @@
 // A terminal gives characters, not presses and releases: each character presses its key,
 // a repeat of it is the keyboard's typematic repeat, and the key is released once no repeat
 // has come for a while. When standard input is not a terminal, it answers only the
-// program's key waits: each wait takes one byte. End of input types "n", unless another
+// program's key waits: each wait takes one byte. End of input types "n" for every key wait
+// from then on, from a pipe or file and from a terminal that went away alike, unless another
 // keyboard (the window) is there to answer: then it leaves the waits to that one.
 
 #include <atomic>
@@ -31,8 +32,9 @@ public:
     KeyInput& operator=(const KeyInput&) = delete;
 
 private:
+    // Returns at the end, or when the terminal gives no more input.
     void ReadTerminal();
-    void AnswerKeyWaits(bool end_of_input_answers);
+    void AnswerKeyWaits(bool at_end, bool end_of_input_answers);
 
     pc::Machine& machine_;
     std::atomic<bool> stop_{false};

@@ -7,17 +7,26 @@
 //   palette; a pixel is 20 wide for 27 tall (720 x 400 at 4:3).
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "pc/text_screen.h"
 #include "pc/vga.h"
 
 namespace host {
 
-// Each returns an empty string on success, else what went wrong.
+// The PNG file's bytes; nothing when libpng fails (out of memory).
+std::optional<std::vector<std::uint8_t>> EncodeScreenPng(const pc::VideoMemory& pixels,
+                                                         const pc::DacComponents& dac);
+// The text screen as shown at retrace `frame` (the cursor and blinking characters' phases).
+std::optional<std::vector<std::uint8_t>> EncodeTextPng(const pc::TextScreen& screen,
+                                                       std::int64_t frame);
+
+// Each writes the PNG to `path` as an OutputFile: it appears under its name only when whole.
+// Returns an empty string on success, else one line naming the file and what went wrong.
 std::string WriteScreenPng(const std::string& path, const pc::VideoMemory& pixels,
                            const pc::DacComponents& dac);
-// The text screen as shown at retrace `frame` (the cursor and blinking characters' phases).
 std::string WriteTextPng(const std::string& path, const pc::TextScreen& screen, std::int64_t frame);
 
 }  // namespace host

@@ -1,5 +1,7 @@
 #include "host/sdl_devices.h"
 
+#include <SDL.h>
+
 #include "host/sound_device.h"
 #include "host/window.h"
 
@@ -17,14 +19,23 @@ std::unique_ptr<AudioDevice> OpenSound(pc::PlayerKit& kit) {
 
 constexpr SdlDevices kDevices{&Window::ProbeDisplay, &OpenWindow, &OpenSound};
 
+// Every way into SDL passes here first.
+const SdlDevices* Devices() {
+    // The program watches for its stop requests itself (signals.h). SDL's handlers would
+    // take a Ctrl-C or SIGTERM that comes while SDL starts and turn it into a quit event,
+    // which the intro does not treat as a stop request.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    return &kDevices;
+}
+
 }  // namespace
 
 const SdlDevices* LinkedSdlDevices(std::string&) {
-    return &kDevices;
+    return Devices();
 }
 
 }  // namespace host
 
 extern "C" const host::SdlDevices* velox_sdl_devices() {
-    return &host::kDevices;
+    return host::Devices();
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "pc/machine.h"
@@ -21,6 +22,11 @@ struct WindowSettings {
     bool fullscreen = false;
     // The window is the whole monitor: text mode shows in it as well, not only mode 13h.
     bool text_mode = false;
+};
+
+// Thrown by SdlDevices::open_window when no window opens after all (the display refused it).
+struct NoWindow : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 
 // The window that plays the VGA monitor (see window.h).

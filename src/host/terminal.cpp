@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <clocale>
 #include <cstring>
 
+#include "host/forced_exit.h"
 #include "pc/code_page_437.h"
 
 namespace host {
@@ -40,6 +42,15 @@ bool PassesThrough(std::uint8_t byte) {
 
 }  // namespace
 
+void SetInputMode(const termios& mode) noexcept {
+    sigset_t hold, previous;
+    sigemptyset(&hold);
+    sigaddset(&hold, SIGTTOU);
+    pthread_sigmask(SIG_BLOCK, &hold, &previous);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
 Terminal::Terminal() {
     std::setlocale(LC_CTYPE, "");
     output_is_terminal_ = ::isatty(STDOUT_FILENO) == 1;
@@ -51,11 +62,13 @@ Terminal::Terminal() {
         termios mode{};
         if (::tcgetattr(STDIN_FILENO, &mode) == 0) {
             saved_input_mode_ = mode;
+            ForcedExit::KeepTerminalMode(mode);
             // Keys one at a time and unechoed, as the PC's keyboard gives them; Ctrl-C still
             // raises the break.
             mode.c_lflag &= ~(ICANON | ECHO);
             mode.c_cc[VMIN] = 1;
             mode.c_cc[VTIME] = 0;
+            program_input_mode_ = mode;
             ::tcsetattr(STDIN_FILENO, TCSANOW, &mode);
         }
     }
@@ -67,10 +80,17 @@ Terminal::~Terminal() {
         WriteAll(STDOUT_FILENO, kNormal, sizeof kNormal - 1);
     }
     RestoreInputMode();
+    ForcedExit::ForgetTerminalMode();
 }
 
 void Terminal::RestoreInputMode() const {
-    if (saved_input_mode_) ::tcsetattr(STDIN_FILENO, TCSANOW, &*saved_input_mode_);
+    if (saved_input_mode_) SetInputMode(*saved_input_mode_);
+}
+
+void Terminal::ResumeInputMode() const {
+    if (saved_input_mode_ && ::tcgetpgrp(STDIN_FILENO) == ::getpgrp()) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &program_input_mode_);
+    }
 }
 
 std::string Terminal::ToUtf8(std::span<const std::uint8_t> bytes) {

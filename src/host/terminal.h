@@ -2,7 +2,8 @@
 // The terminal as the PC's text screen and DOS standard output. On a UTF-8 terminal the code
 // page 437 bytes the program writes are shown as their Unicode glyphs and escape sequences
 // pass through; redirected, the bytes go out unchanged. Standard input is put into
-// character-at-a-time mode while the program runs and always put back.
+// character-at-a-time mode while the program runs and always put back: by the destructor,
+// by ForcedExit when no destructor will run, and while the process is stopped (Ctrl-Z).
 
 #include <termios.h>
 
@@ -14,6 +15,10 @@
 #include "pc/dos.h"
 
 namespace host {
+
+// Sets standard input's terminal to `mode`, from the foreground or the background alike
+// (SIGTTOU is held off meanwhile). Async-signal-safe.
+void SetInputMode(const termios& mode) noexcept;
 
 class Terminal final : public pc::Console {
 public:
@@ -31,9 +36,13 @@ public:
 
     bool InputIsTerminal() const { return saved_input_mode_.has_value(); }
     bool OutputIsTerminal() const { return output_is_terminal_; }
-    // Any thread: puts the keyboard's mode back at once, for an end that cannot wait for
-    // this object's destructor (nothing is written: the output may be what is stuck).
+    // Any thread: puts the keyboard's mode back as the program found it (the process is
+    // about to stop) ...
     void RestoreInputMode() const;
+    // ... and takes it over again once the process goes on, if the program is then in the
+    // terminal's foreground (in the background it would be stopped for touching it; it
+    // comes here again when brought back).
+    void ResumeInputMode() const;
 
     // Code page 437 bytes as UTF-8 for a terminal; controls that a terminal acts on (escape,
     // carriage return, line feed, backspace, tab, bell) pass through as they are.
@@ -41,6 +50,7 @@ public:
 
 private:
     std::optional<termios> saved_input_mode_;
+    termios program_input_mode_{};
     bool output_is_terminal_ = false;
     bool output_is_device_ = false;
     bool output_is_utf8_ = false;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -39,20 +38,22 @@ std::array<std::uint8_t, WavWriter::kHeaderBytes> Header(int rate_hz, std::uint3
 
 }  // namespace
 
-WavWriter::WavWriter(const std::string& path, int rate_hz) : rate_hz_(rate_hz) {
-    file_ = std::fopen(path.c_str(), "wb");
-    if (!file_) {
-        error_ = path + ": " + std::strerror(errno);
-        return;
-    }
+WavWriter::WavWriter(const std::string& path, int rate_hz, FailureReport on_failure)
+    : file_(std::make_unique<OutputFile>(path)),
+      rate_hz_(rate_hz),
+      on_failure_(std::move(on_failure)) {
     const auto header = Header(rate_hz_, 0);
-    if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) {
-        error_ = path + ": " + std::strerror(errno);
-    }
+    if (!file_->Write(header)) ReportFailure(file_->Error());
 }
 
 WavWriter::~WavWriter() {
     Finish();
+}
+
+void WavWriter::ReportFailure(const std::string& what) {
+    if (stopped_) return;
+    stopped_ = true;
+    if (on_failure_) on_failure_(what);
 }
 
 std::int16_t WavWriter::ToPcm(float sample) {
@@ -61,30 +62,42 @@ std::int16_t WavWriter::ToPcm(float sample) {
 }
 
 void WavWriter::Append(std::span<const float> samples) {
-    if (!file_) return;
+    if (stopped_ || finished_) return;
     std::array<std::uint8_t, kConvertChunk * 2> bytes;
     while (!samples.empty()) {
         std::size_t count = std::min(samples.size(), kConvertChunk);
         count = std::min<std::uint64_t>(count, (kMaxDataBytes - data_bytes_) / 2);
-        if (count == 0) return;
+        if (count == 0) {
+            ReportFailure(file_->Path() +
+                          ": the WAV format's 4 GiB limit is reached; the music after it is "
+                          "not in the file");
+            return;
+        }
         for (std::size_t i = 0; i < count; ++i) {
             const auto pcm = static_cast<std::uint16_t>(ToPcm(samples[i]));
             PutLittleEndian(&bytes[2 * i], pcm, 2);
         }
-        if (std::fwrite(bytes.data(), 2, count, file_) != count) return;
+        if (!file_->Write(std::span(bytes).first(2 * count))) {
+            ReportFailure(file_->Error());
+            return;
+        }
         data_bytes_ += 2 * count;
         samples = samples.subspan(count);
     }
 }
 
 void WavWriter::Finish() {
-    if (!file_) return;
-    const auto header = Header(rate_hz_, static_cast<std::uint32_t>(data_bytes_));
-    if (std::fseek(file_, 0, SEEK_SET) == 0) {
-        std::fwrite(header.data(), 1, header.size(), file_);
+    if (finished_) return;
+    finished_ = true;
+    bool whole = true;
+    if (file_->CanWriteAnywhere()) {
+        // After a failed write, what part of it reached the file goes: the data chunk ends
+        // with the last sample written whole, and the header says where.
+        const auto header = Header(rate_hz_, static_cast<std::uint32_t>(data_bytes_));
+        whole = file_->Truncate(kHeaderBytes + data_bytes_) && file_->WriteAt(0, header);
     }
-    std::fclose(file_);
-    file_ = nullptr;
+    // A device takes the stream as it comes; its header keeps the sizes it went out with.
+    if (!whole || !file_->Commit()) ReportFailure(file_->Error());
 }
 
 }  // namespace host

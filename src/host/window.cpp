@@ -1,12 +1,14 @@
 #include "host/window.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
+#include "host/exit_codes.h"
+#include "host/forced_exit.h"
 #include "host/scancodes.h"
 #include "pc/keyboard.h"
 
@@ -42,6 +44,25 @@ bool GraphicsProcessorPresent() {
 
 // Set once the display has been found and the video subsystem is up.
 bool video_connected = false;
+
+// Xlib ends the process when its connection to the display breaks (the X server killed or
+// gone), running no destructor: the terminal would stay in the program's mode and the
+// temporary files would stay behind. This handler ends it the same way, having put back
+// and erased what it can first. Xlib is reached through SDL's own copy of it, if loaded.
+int DisplayLost(void*) {
+    ForcedExit::Now(exit_code::kNoWindow, "velox: the display went away; the run ends here\n");
+}
+
+void EndOnDisplayLoss() {
+    void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!x11) return;  // not on X11
+    using IoErrorHandler = int (*)(void*);
+    using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
+    if (const auto set = reinterpret_cast<SetIoErrorHandler>(dlsym(x11, "XSetIOErrorHandler"))) {
+        set(&DisplayLost);
+    }
+    dlclose(x11);  // SDL keeps it loaded
+}
 
 int DefaultScale() {
     SDL_DisplayMode desktop{};
@@ -88,8 +109,7 @@ Window::Window(const WindowSettings& settings, pc::Machine& machine)
     : machine_(machine), text_mode_(settings.text_mode) {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
     if (!video_connected && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "velox: cannot open a window: %s\n", SDL_GetError());
-        std::exit(1);
+        throw NoWindow(SDL_GetError());
     }
     video_connected = true;
     user_event_ = SDL_RegisterEvents(1);
@@ -99,9 +119,12 @@ Window::Window(const WindowSettings& settings, pc::Machine& machine)
     window_ = SDL_CreateWindow("VELOX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                kAspectWidth * scale, kAspectHeight * scale, flags);
     if (!window_) {
-        std::fprintf(stderr, "velox: cannot open a window: %s\n", SDL_GetError());
-        std::exit(1);
+        const std::string reason = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        video_connected = false;
+        throw NoWindow(reason);
     }
+    EndOnDisplayLoss();
     if (GraphicsProcessorPresent()) {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     }

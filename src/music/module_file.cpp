@@ -9,7 +9,7 @@ ModuleFile::~ModuleFile() {
 
 void ModuleFile::Write() {
     on_disk_ = true;
-    const int handle = pc::FileCreate(kModuleFileName);
+    const int handle = pc::FileCreateTemporary(kModuleFileName);
     pc::FileWrite(handle, EmbeddedModule);
     pc::FileClose(handle);
 }

@@ -2,7 +2,9 @@
 // The temporary module file. The player kit loads its module from a file, so EmbeddedModule
 // is written to a file in the current directory, the kit is given its name, and the file is
 // erased as soon as the kit has loaded it. Should the program end in between (a break at the
-// sound prompt), the destructor erases it on the way out: no run leaves it behind.
+// sound prompt), the destructor erases it on the way out, and an end of the process that
+// runs no destructor erases it too (it is created as a temporary file): no run leaves it
+// behind.
 
 #include <string_view>
 

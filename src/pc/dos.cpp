@@ -106,6 +106,22 @@ int Dos::CreateFile(std::string_view dos_name) {
     return fd;
 }
 
+int Dos::CreateTemporaryFile(std::string_view dos_name) {
+    const int handle = CreateFile(dos_name);
+    if (handle != kNoHandle) {
+        std::string name = HostFileName(dos_name);
+        Unlist(name);
+        TemporaryFileListing listing(name);
+        temporary_files_.push_back({std::move(name), std::move(listing)});
+    }
+    return handle;
+}
+
+void Dos::Unlist(const std::string& host_name) noexcept {
+    std::erase_if(temporary_files_,
+                  [&](const ListedFile& file) { return file.host_name == host_name; });
+}
+
 void Dos::WriteFile(int handle, std::span<const std::uint8_t> bytes) {
     if (handle == kNoHandle) {
         Fail(dos_error::kInvalidHandle);
@@ -141,6 +157,17 @@ void Dos::DeleteFile(std::string_view dos_name) {
         return;
     }
     if (::unlink(name.c_str()) != 0) Fail(DosErrorFromErrno(errno, HostOperation::Delete));
+    Unlist(name);
+}
+
+void Dos::DeleteFileOnExit(std::string_view dos_name) noexcept {
+    try {
+        const std::string name = HostFileName(dos_name);
+        ::unlink(name.c_str());
+        Unlist(name);
+    } catch (...) {
+        // Out of memory for the name: nothing more can be done on the way out.
+    }
 }
 
 std::string Dos::RunErrorReport(std::uint16_t error, std::uint16_t segment, std::uint16_t offset) {

@@ -8,6 +8,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "pc/temporary_files.h"
 
 namespace pc {
 
@@ -79,9 +82,16 @@ public:
     // Only a regular file is ever written: a symbolic link, directory or device under the
     // name fails with access denied, so nothing planted there is followed.
     int CreateFile(std::string_view dos_name);
+    // CreateFile for a file the program erases again before it ends: until it is erased by
+    // name, it is listed with the process's temporary files, so that no way out of the
+    // process leaves it behind.
+    int CreateTemporaryFile(std::string_view dos_name);
     void WriteFile(int handle, std::span<const std::uint8_t> bytes);
     void CloseFile(int handle);
     void DeleteFile(std::string_view dos_name);
+    // Erase, for the clean-up a destructor does while the program ends: no error is kept
+    // and nothing is thrown.
+    void DeleteFileOnExit(std::string_view dos_name) noexcept;
 
     // Ends the program: standard output is flushed, the run-time error report (if any) is
     // written to the console, and the exit code goes to the host.
@@ -93,11 +103,18 @@ public:
 
 private:
     void Fail(std::uint16_t error) { pending_error_ = error; }
+    void Unlist(const std::string& host_name) noexcept;
+
+    struct ListedFile {
+        std::string host_name;
+        TemporaryFileListing listing;
+    };
 
     Console* console_;
     AnsiConsole* screen_ = nullptr;
     std::uint16_t pending_error_ = 0;
     std::string text_buffer_;
+    std::vector<ListedFile> temporary_files_;
 };
 
 }  // namespace pc

@@ -1,7 +1,5 @@
 #include "pc/services.h"
 
-#include <unistd.h>
-
 #include <string>
 
 namespace pc {
@@ -53,6 +51,11 @@ int FileCreate(std::string_view dos_name) {
     return M().dos().CreateFile(dos_name);
 }
 
+int FileCreateTemporary(std::string_view dos_name) {
+    M().Contact();
+    return M().dos().CreateTemporaryFile(dos_name);
+}
+
 void FileWrite(int handle, std::span<const std::uint8_t> bytes) {
     M().Contact();
     M().dos().WriteFile(handle, bytes);
@@ -69,11 +72,7 @@ void FileErase(std::string_view dos_name) {
 }
 
 void FileEraseOnExit(std::string_view dos_name) noexcept {
-    try {
-        ::unlink(HostFileName(dos_name).c_str());
-    } catch (...) {
-        // Out of memory for the name: nothing more can be done on the way out.
-    }
+    M().dos().DeleteFileOnExit(dos_name);
 }
 
 void PlayerInit() {

@@ -40,6 +40,9 @@ void DosSetVector(std::uint8_t number, InterruptHandler handler);  // int 21h, 2
 std::uint16_t IoPending();                       // the pending I/O error, 0 if none
 void WriteText(std::string_view bytes);          // one output statement to standard output
 int FileCreate(std::string_view dos_name);       // Rewrite
+// Rewrite, for a file the program erases again before it ends: however the process ends
+// before that, the file does not stay behind.
+int FileCreateTemporary(std::string_view dos_name);
 void FileWrite(int handle, std::span<const std::uint8_t> bytes);  // BlockWrite
 void FileClose(int handle);                      // Close
 void FileErase(std::string_view dos_name);       // Erase

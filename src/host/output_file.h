@@ -1,0 +1,66 @@
+#pragma once
+// A file that an option asks for (--audio-out, --capture), written so that a failure can
+// never pass for success and nothing the user did not name is touched:
+//
+// - A regular file is written under a temporary name in the same folder, created anew
+//   (O_CREAT | O_EXCL: never through a link, never into a file another name points at), and
+//   renamed into place by Commit() once it is whole. Until then whatever had the name keeps
+//   it; a file not committed is erased, and a forced end of the process erases it too
+//   (pc::TemporaryFiles).
+// - A character device (/dev/null, /dev/full, a terminal) is written in place: it has no
+//   folder to write beside it and nothing to be left half-written. It is opened without
+//   blocking, so a device that is not ready cannot hold the start.
+//
+// Every write, seek and close is checked; the first failure is kept as one line naming the
+// file and the reason, and nothing more is appended after it.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "pc/temporary_files.h"
+
+namespace host {
+
+class OutputFile {
+public:
+    // Check Error() before use.
+    explicit OutputFile(std::string path);
+    ~OutputFile();  // a file not committed is erased
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Appends `bytes`; after a failure nothing more is appended.
+    bool Write(std::span<const std::uint8_t> bytes);
+    // For a regular file only (CanWriteAnywhere()): writes at `offset` from the start, and
+    // cuts the file to `size` bytes. Both work after a failed append too, so that what was
+    // written can be made whole (a header that matches it, no torn record at its end).
+    bool CanWriteAnywhere() const { return !in_place_; }
+    bool WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+    bool Truncate(std::uint64_t size);
+    // Closes the file and, for a regular file, renames it into place: call it when what the
+    // file holds is whole, even if shorter than meant. False if the close or the rename
+    // failed (then nothing is renamed and the temporary file is erased).
+    bool Commit();
+
+    bool Failed() const { return !error_.empty(); }
+    // "PATH: reason" for the first failure, else "".
+    const std::string& Error() const { return error_; }
+    const std::string& Path() const { return path_; }
+
+private:
+    bool Fail(int error_number);
+    void Discard();
+
+    std::string path_;
+    std::string temporary_path_;  // empty: written in place
+    pc::TemporaryFileListing listing_;
+    bool in_place_ = false;
+    int fd_ = -1;
+    std::string error_;
+};
+
+// Writes `bytes` as the whole of the file at `path`; "" on success, else Error().
+std::string WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes);
+
+}  // namespace host
