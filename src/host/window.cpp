@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "host/scancodes.h"
+#include "host/velox_icon.h"
 #include "pc/keyboard.h"
 
 namespace host {
@@ -49,6 +51,16 @@ int DefaultScale() {
     const int fit = std::min(int(desktop.w * kDesktopShare) / kAspectWidth,
                              int(desktop.h * kDesktopShare) / kAspectHeight);
     return std::clamp(fit, 1, kDefaultScale);
+}
+
+// The window carries the program's icon, the same drawing as the desktop's.
+void ShowIcon(SDL_Window* window) {
+    std::vector<std::uint8_t> pixels = DrawVeloxIcon(kWindowIconSize);
+    const std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> icon(
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), kWindowIconSize, kWindowIconSize, 32,
+                                           kWindowIconSize * 4, SDL_PIXELFORMAT_RGBA32),
+        &SDL_FreeSurface);
+    if (icon) SDL_SetWindowIcon(window, icon.get());
 }
 
 }  // namespace
@@ -102,6 +114,7 @@ Window::Window(const WindowSettings& settings, pc::Machine& machine)
         std::fprintf(stderr, "velox: cannot open a window: %s\n", SDL_GetError());
         std::exit(1);
     }
+    ShowIcon(window_);
     if (GraphicsProcessorPresent()) {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     }
