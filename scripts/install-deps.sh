@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libopenmpt-dev libpng-dev zlib1g-dev libsoxr-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   xvfb xdotool x11-utils libx11-dev imagemagick openmpt123 xmp sox tmux
-  pulseaudio pulseaudio-utils
+  pulseaudio pulseaudio-utils desktop-file-utils
 )
 missing=()
 for p in "${packages[@]}"; do

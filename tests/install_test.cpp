@@ -1,5 +1,5 @@
-// `cmake --install` puts the program, its window and sound module and its manual page where a
-// user expects them.
+// `cmake --install` puts the program, its window and sound module, its manual page, its
+// desktop menu entry and its icons where a user and a desktop expect them.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -8,6 +8,8 @@
 #include <regex>
 #include <set>
 
+#include "host/velox_icon.h"
+#include "rgba_png_reader.h"
 #include "run_velox.h"
 
 namespace {
@@ -192,4 +194,49 @@ TEST(Install, TheProgramFindsItsWindowAndSoundModuleOrSaysItIsMissing) {
                         .c_str()),
         0);
     EXPECT_NE(ReadFile(out).find("Sound Blaster (Y/N)"), std::string::npos);
+}
+
+// A desktop menu lists velox with its icon and starts it without a terminal, so that it shows
+// in its window; the entry passes the desktop's own validator.
+TEST(Install, ADesktopMenuEntryStartsVeloxInItsWindowWithItsIcon) {
+    if (std::system("command -v desktop-file-validate > /dev/null") != 0) {
+        GTEST_SKIP() << "desktop-file-validate (desktop-file-utils) is missing";
+    }
+    ScratchDir prefix;
+    ASSERT_TRUE(InstallInto(prefix.path()));
+    const auto entry = prefix.path() / "share/applications/velox.desktop";
+    ASSERT_TRUE(std::filesystem::exists(entry));
+    const std::string report = (prefix.path() / "validate.txt").string();
+    EXPECT_EQ(
+        std::system(
+            ("desktop-file-validate '" + entry.string() + "' > '" + report + "' 2>&1").c_str()),
+        0)
+        << ReadFile(report);
+    EXPECT_EQ(ReadFile(report), "") << "the validator has remarks";
+
+    const std::string text = ReadFile(entry);
+    for (const char* line : {"\nType=Application\n", "\nExec=velox\n", "\nIcon=velox\n",
+                             "\nTerminal=false\n", "\nCategories=", "\nComment="}) {
+        EXPECT_NE(text.find(line), std::string::npos) << "no " << line;
+    }
+    // What Exec and Icon name is installed.
+    EXPECT_TRUE(std::filesystem::exists(prefix.path() / "bin/velox"));
+    EXPECT_TRUE(
+        std::filesystem::exists(prefix.path() / "share/icons/hicolor/48x48/apps/velox.png"));
+}
+
+// The icon theme gets the window's icon drawing at each size a desktop asks for.
+TEST(Install, PutsTheIconInTheThemeAtEachSize) {
+    ScratchDir prefix;
+    ASSERT_TRUE(InstallInto(prefix.path()));
+    for (int size : {48, 64, 128, 256}) {
+        const std::string name = std::to_string(size) + "x" + std::to_string(size);
+        const auto path = prefix.path() / "share/icons/hicolor" / name / "apps/velox.png";
+        const RgbaPng icon = ReadRgbaPng(path.string());
+        ASSERT_TRUE(icon.ok) << path;
+        EXPECT_EQ(icon.width, size) << name;
+        EXPECT_EQ(icon.height, size) << name;
+        EXPECT_EQ(icon.colour_type, PNG_COLOR_TYPE_RGBA) << name;
+        EXPECT_TRUE(icon.pixels == host::DrawVeloxIcon(size)) << name << " is not the drawing";
+    }
 }

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "host/exit_codes.h"
 #include "host/forced_exit.h"
 #include "host/scancodes.h"
+#include "host/velox_icon.h"
 #include "pc/keyboard.h"
 
 namespace host {
@@ -72,6 +74,16 @@ int DefaultScale() {
     return std::clamp(fit, 1, kDefaultScale);
 }
 
+// The window carries the program's icon, the same drawing as the desktop's.
+void ShowIcon(SDL_Window* window) {
+    std::vector<std::uint8_t> pixels = DrawVeloxIcon(kWindowIconSize);
+    const std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> icon(
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), kWindowIconSize, kWindowIconSize, 32,
+                                           kWindowIconSize * 4, SDL_PIXELFORMAT_RGBA32),
+        &SDL_FreeSurface);
+    if (icon) SDL_SetWindowIcon(window, icon.get());
+}
+
 }  // namespace
 
 std::optional<std::string> Window::ProbeDisplay() {
@@ -125,6 +137,7 @@ Window::Window(const WindowSettings& settings, pc::Machine& machine)
         throw NoWindow(reason);
     }
     EndOnDisplayLoss();
+    ShowIcon(window_);
     if (GraphicsProcessorPresent()) {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     }
