@@ -50,7 +50,7 @@ public:
         if (window_) window_->Scanout(pixels, dac);
     }
     void ShowText(const pc::TextScreen& screen) override {
-        if (window_) window_->ShowText(screen);
+        if (window_ && !text_on_terminal_) window_->ShowText(screen);
     }
 
 private:
