@@ -37,6 +37,7 @@ struct RunCase {
     const char* name;
     std::vector<std::string> arguments;
     Options expected;
+    friend void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CommandLineRuns : public testing::TestWithParam<RunCase> {};
@@ -89,6 +90,7 @@ struct StopCase {
     std::vector<std::string> arguments;
     int exit_code;
     std::string says;  // in the message
+    friend void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CommandLineStops : public testing::TestWithParam<StopCase> {};

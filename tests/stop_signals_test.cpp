@@ -182,6 +182,7 @@ Ending Stop(Phase phase, int signal_number) {
 struct StopCase {
     Phase phase;
     const char* phase_name;
+    friend void PrintTo(const StopCase& c, std::ostream* os) { *os << c.phase_name; }
 };
 
 class StopSignals : public testing::TestWithParam<StopCase> {};

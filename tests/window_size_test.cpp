@@ -69,6 +69,7 @@ struct SizeCase {
     int width, height;  // the window's inside
     Rect picture;       // where the 4:3 picture lies in it
     const char* says;   // on standard error, "" for nothing
+    friend void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class WindowSize : public testing::TestWithParam<SizeCase> {};
