@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds velox and runs every benchmark: the micro-benchmarks (Google Benchmark), then the
 # whole intro timed headless and in a real window under Xvfb, with sound going to SDL's
-# dummy driver. Prints one report; the README keeps the latest.
+# dummy driver. Prints one report; docs/benchmarks.md keeps the latest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
