@@ -106,8 +106,9 @@ class FreshBuildTree {
 std::string RunScriptTarget() {
     const std::string script = ReadFile(VELOX_SOURCE_DIR "/scripts/run-intro.sh");
     std::smatch match;
-    return std::regex_search(script, match, std::regex(R"(--target\s+(\S+))")) ? match[1].str()
-                                                                               : "";
+    return std::regex_search(script, match, std::regex(R"(--target\s+([A-Za-z0-9_.+-]+))"))
+               ? match[1].str()
+               : "";
 }
 
 }  // namespace
