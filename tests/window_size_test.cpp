@@ -87,7 +87,9 @@ TEST_P(WindowSize, ShowsTheWholePictureOnTheScreen) {
         if (!manager->ok()) GTEST_SKIP() << "evilwm is not installed";
     }
     ScratchDir dir;
-    VeloxInWindow velox(dir.path(), display.name(), "SDL_AUDIODRIVER=dummy", expected.args);
+    // The window shows the graphics alone, so that the title screen is what it shows.
+    VeloxInWindow velox(dir.path(), display.name(), "SDL_AUDIODRIVER=dummy",
+                        std::string(expected.args) + " --console terminal");
     const std::string window = velox.WaitForWindow(60s);
     ASSERT_NE(window, "") << velox.NoWindowReport();
     // Let the window manager have its say and the first frames arrive.
