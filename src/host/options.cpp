@@ -71,10 +71,11 @@ void DeclareOptions(CLI::App& app, Options& o) {
     app.add_option("--audio-out", o.audio_out, "also write the music, as mixed, to a WAV file")
         ->type_name("FILE")
         ->check(NotEmpty());
-    CLI::Option* scale =
-        Limited(app.add_option("--scale", o.scale,
-                               "window size: 320 x 240 times N, the 4:3 shape in sharp pixels"),
-                "N", 1, kMaxScale);
+    CLI::Option* scale = Limited(
+        app.add_option("--scale", o.scale,
+                       "window size: 320 x 240 times N, the 4:3 shape in sharp pixels, brought "
+                       "down to the largest that fits the screen"),
+        "N", 1, kMaxScale);
     CLI::Option* fullscreen = app.add_flag("--fullscreen", o.fullscreen,
                                            "fill the screen (the picture keeps its 4:3 shape)");
     CLI::Option* console =
