@@ -213,6 +213,8 @@ struct StopCase {
     const char* phase_name;
 };
 
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.phase_name; }
+
 class StopSignals : public testing::TestWithParam<StopCase> {};
 
 TEST_P(StopSignals, EndTheRunWithTheirOwnExitCodesNoReportAndNothingLeft) {
