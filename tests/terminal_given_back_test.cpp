@@ -92,6 +92,7 @@ TEST_P(TerminalGivenBack, WhateverEndsTheProgram) {
     if (c.needs_display) {
         display = std::make_unique<XvfbDisplay>();
         if (!display->ok()) GTEST_SKIP() << "Xvfb is not installed";
+        if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "no xdotool";
         environment += " DISPLAY=" + display->name();
     }
     ScratchDir dir;
@@ -170,7 +171,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "--audio-out music.wav", "",
                      [](const Scene& s) {
                          AtThePrompt(s, "n");
-                         std::this_thread::sleep_for(2s);
+                         // Killed once the intro shows in its window.
+                         const auto deadline = std::chrono::steady_clock::now() + 60s;
+                         while (Output("DISPLAY=" + s.display->name() +
+                                       " xdotool search --onlyvisible --classname '^velox$' "
+                                       "2>/dev/null")
+                                    .empty() &&
+                                std::chrono::steady_clock::now() < deadline) {
+                             std::this_thread::sleep_for(100ms);
+                         }
+                         std::this_thread::sleep_for(500ms);
                          s.display->Stop();
                      },
                      1, "the display went away", true, true}),
