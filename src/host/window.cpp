@@ -50,18 +50,33 @@ bool video_connected = false;
 // Xlib ends the process when its connection to the display breaks (the X server killed or
 // gone), running no destructor: the terminal would stay in the program's mode and the
 // temporary files would stay behind. This handler ends it the same way, having put back
-// and erased what it can first. Xlib is reached through SDL's own copy of it, if loaded.
+// and erased what it can first.
 int DisplayLost(void*) {
     ForcedExit::Now(exit_code::kNoWindow, "velox: the display went away; the run ends here\n");
 }
 
-void EndOnDisplayLoss() {
+// Xlib also ends the process, the same way, on any request the server refused. The
+// window's requests refused are harmless ones: SDL wakes the event loop through a second
+// connection, and a wake-up that reaches the server after the window closed is refused
+// (BadWindow). At worst a frame would not show, so the run goes on.
+int RequestRefused(void*, void*) {
+    return 0;
+}
+
+// Xlib is reached through SDL's own copy of it, if loaded; SDL, which chains to Xlib's
+// default handlers, installed its own when the display opened.
+void TakeOverXlibErrors() {
     void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
     if (!x11) return;  // not on X11
     using IoErrorHandler = int (*)(void*);
     using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
+    using ErrorHandler = int (*)(void*, void*);
+    using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
     if (const auto set = reinterpret_cast<SetIoErrorHandler>(dlsym(x11, "XSetIOErrorHandler"))) {
         set(&DisplayLost);
+    }
+    if (const auto set = reinterpret_cast<SetErrorHandler>(dlsym(x11, "XSetErrorHandler"))) {
+        set(&RequestRefused);
     }
     dlclose(x11);  // SDL keeps it loaded
 }
@@ -164,7 +179,7 @@ Window::Window(const WindowSettings& settings, pc::Machine& machine)
         video_connected = false;
         throw NoWindow(reason);
     }
-    EndOnDisplayLoss();
+    TakeOverXlibErrors();
     ShowIcon(window_);
     if (GraphicsProcessorPresent()) {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
