@@ -84,7 +84,7 @@ class EndScreen : public ::testing::Test {
         tm.Type({kEnterRelease});
         // Virtual time passes only while the program polls the ports and the tick count;
         // book it against how much output there is at that moment.
-        tm.clock.OnAdvance([this](pc::Nanoseconds from, pc::Nanoseconds to) {
+        tm.clock.AddAdvanceListener([this](pc::Nanoseconds from, pc::Nanoseconds to) {
             time_at_output[tm.console.output.size()] += to - from;
             if (on_advance) on_advance(to);
         });
