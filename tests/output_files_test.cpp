@@ -1,6 +1,6 @@
-// The files the options write (--audio-out, --capture, the --help and --version text) on
-// full and odd file systems, past the limits, and with links planted where they go: a
-// failure is reported once, in one line naming the file, the intro goes on and the run ends
+// The files the options write (--audio-out, --capture, --video-out, the --help and --version
+// text) on full and odd file systems, past the limits, and with links planted where they go:
+// a failure is reported once, in one line naming the file, the intro goes on and the run ends
 // with exit code 74; no file is left looking whole when it is not; nothing the user did not
 // name is written; and a command line that cannot be carried out touches nothing. Each case
 // runs the built binary headless in a directory of its own.
@@ -257,6 +257,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "--headless --quit-after 3 --audio-out music.wav", kToFile, 0, "",
                    [](const fs::path& dir, const VeloxRun&) {
                        ExpectWavMatchesItsSamples(dir / "music.wav");
+                   }},
+        // The video: a file that fails is removed at once, and whatever had its name keeps it.
+        OutputCase{"VideoOnAFileSystemThatFillsUp", 1024, "printf old > small/intro.mp4", "",
+                   "--headless --quit-after 140 --video-out small/intro.mp4", kToFile,
+                   kOutputFailed, "--video-out: small/intro.mp4: No space left on device",
+                   [](const fs::path& dir, const VeloxRun& run) {
+                       IntroWentOn(dir, run);
+                       EXPECT_EQ(ReadFile(dir / "small/intro.mp4"), "old");
+                   }},
+        OutputCase{"VideoPastTheFileSizeLimit", 0, "", "prlimit --fsize=1000000 --",
+                   "--headless --quit-after 140 --video-out intro.mkv", kToFile, kOutputFailed,
+                   "--video-out: intro.mkv: File too large",
+                   [](const fs::path& dir, const VeloxRun& run) {
+                       IntroWentOn(dir, run);
+                       EXPECT_FALSE(fs::exists(dir / "intro.mkv"));
                    }},
         // A limit too small for the threads: a clear message and nothing left behind.
         OutputCase{"AMemoryLimitTooSmallForTheThreads", 0, "", "prlimit --as=20480000 --",
