@@ -172,6 +172,7 @@ struct ProgressCase {
     int pass;
     std::optional<int> passes;
     const char* line;
+    friend void PrintTo(const ProgressCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ProgressLine : public ::testing::TestWithParam<ProgressCase> {};
