@@ -200,6 +200,27 @@ std::vector<std::vector<std::uint8_t>> Signatures(const std::filesystem::path& f
     return signatures;
 }
 
+// What 4:2:0 alone leaves of `picture`: the PSNR of the picture converted as the video is and
+// rebuilt as a decoder does (each pixel's luma with its block's chroma), with no encoding.
+double Cap420(const std::vector<std::uint32_t>& picture) {
+    std::vector<std::uint8_t> y(std::size_t(kWidth) * kHeight), cb(y.size() / 4), cr(y.size() / 4);
+    host::YuvConverter converter;
+    converter.ConvertRows420(picture.data(), kWidth, kWidth, 0, kHeight,
+                             {y.data(), cb.data(), cr.data(), kWidth, kWidth / 2});
+    std::string rebuilt(picture.size() * 3, '\0');
+    for (int row = 0; row < kHeight; ++row) {
+        for (int x = 0; x < kWidth; ++x) {
+            const std::size_t i = std::size_t(row) * kWidth + std::size_t(x);
+            const std::size_t c = std::size_t(row / 2) * (kWidth / 2) + std::size_t(x / 2);
+            const std::uint32_t rgb = host::ToRgb({y[i], cb[c], cr[c]});
+            rebuilt[3 * i] = char(rgb >> 16);
+            rebuilt[3 * i + 1] = char(rgb >> 8);
+            rebuilt[3 * i + 2] = char(rgb);
+        }
+    }
+    return Psnr(picture, rebuilt);
+}
+
 // Frames [first, first + count) decoded as a player shows them, 8-bit RGB.
 std::vector<std::string> DecodedFrames(const std::filesystem::path& file, int first, int count) {
     const std::string all =
@@ -222,9 +243,11 @@ struct Container {
     // The least PSNR of a decoded picture against the captured screen. 4:2:0 shares one
     // chroma sample among four pixels: on the floor's blue and white edges that costs about a
     // decibel, but on the farewell's first page, a logo drawn in one-pixel stripes of blue on
-    // black, it caps any 4:2:0 picture at 29.2 dB before the codec loses anything.
+    // black, it caps the picture near 29 dB before the codec loses anything. There the
+    // decoded page is held against that cap instead (see Cap420).
     double min_graphics_psnr_db;
     double min_text_psnr_db;
+    bool subsampled;
 };
 
 void PrintTo(const Container& c, std::ostream* os) {
@@ -434,8 +457,12 @@ TEST_P(VideoExport, DecodedFramesMatchTheCapturedScreens) {
     for (const std::string& frame : DecodedFrames(run.video, int(run.first_page_frame), 16)) {
         page_psnr = std::max(page_psnr, Psnr(page_picture, frame));
     }
-    EXPECT_GE(page_psnr, GetParam().min_text_psnr_db) << "the farewell's first page";
+    // In 4:2:0 the encoding costs at most half a decibel more than 4:2:0 itself.
+    const double page_cap = GetParam().subsampled ? Cap420(page_picture) : 99.0;
+    EXPECT_GE(page_psnr, std::min(GetParam().min_text_psnr_db, page_cap - 0.5))
+        << "the farewell's first page (4:2:0 alone: " << page_cap << " dB)";
     RecordProperty("farewell_page_psnr_db", std::to_string(page_psnr));
+    RecordProperty("farewell_page_420_cap_db", std::to_string(page_cap));
 }
 
 // The sound is the mix the WAV file gets, from the same moment, and ends with the pictures.
@@ -465,8 +492,8 @@ TEST_P(VideoExport, SoundIsTheMixInStepWithThePictures) {
 
 INSTANTIATE_TEST_SUITE_P(
     Containers, VideoExport,
-    ::testing::Values(Container{"Mp4", "mp4", "h264", "yuv420p", "aac", 35.0, 28.5},
-                      Container{"Matroska", "mkv", "h264", "yuv444p", "flac", 40.0, 40.0}),
+    ::testing::Values(Container{"Mp4", "mp4", "h264", "yuv420p", "aac", 35.0, 35.0, true},
+                      Container{"Matroska", "mkv", "h264", "yuv444p", "flac", 40.0, 40.0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What the command line refuses, the names of files included: one line on standard error
