@@ -142,6 +142,30 @@ async function answeredNo(browser, origin) {
   await page.keyboard.press('n');
   await waitFor(page, () => velox.events.some((e) => e.point === 2 && e.n === 350));
   assertMusic(await page.evaluate(() => velox.audioLevels.slice()), 'n');
+
+  // Hidden, the page stops: no pass runs and the machine's clock stands still, then both go
+  // on. (The page is told as a browser tells it when the tab goes to the background.)
+  const hidden = await page.evaluate(async () => {
+    const setHidden = (value) => {
+      Object.defineProperty(document, 'hidden', { value, configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    };
+    const lastPass = () => velox.events.filter((e) => e.point === 2).at(-1);
+    const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+    setHidden(true);
+    await pause(100);
+    const before = lastPass();
+    await pause(1500);
+    const during = lastPass();
+    setHidden(false);
+    await pause(500);
+    return { before, during, after: lastPass() };
+  });
+  assert.equal(hidden.during.n, hidden.before.n, 'no pass runs while the page is hidden');
+  assert.ok(hidden.after.n > hidden.during.n + 20, 'the passes go on when it is shown again');
+  const machineGap_ms = hidden.after.machine_ms - hidden.during.machine_ms;
+  const passGap_ms = ((hidden.after.n - hidden.during.n) * 1000) / kRefreshRate_Hz;
+  assert.ok(Math.abs(machineGap_ms - passGap_ms) < 50, 'the hidden time is not on the machine\'s clock');
   await page.keyboard.press('Space');
   await waitFor(page, () => velox.events.some((e) => e.point === 3 && e.n === 64));
   assert.deepEqual(complaints, [], 'the console stays clean');
