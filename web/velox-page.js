@@ -38,12 +38,18 @@ const kGreyScanCodes = {
   PageDown: 0x51, Insert: 0x52, Delete: 0x53,
 };
 const kPositions = Object.keys(kScanCodes).concat(Object.keys(kGreyScanCodes));
+// Reload, fullscreen and the developer tools stay the browser's too.
+const kBrowserKeys = new Set(['F5', 'F11', 'F12']);
 
 // What a test (or a curious reader) can see of the run.
 const velox = {
   events: [],            // probe points: {point, n, machine_ms, page_ms}
   captures: {},          // pass number -> RGBA bytes of the graphics screen at its end
   capturePasses: new Set(),
+  // With ?capture-text in the address, textCaptures gets the text screens where the native
+  // capture takes them.
+  captureText: new URLSearchParams(window.location.search).has('capture-text'),
+  textCaptures: {},      // name -> RGBA bytes in four phases (cursor on/off, blink on/off)
   audioLevels: [],       // {rms, peak, underruns} every 0.1 s of what the output played
   answeredAt_ms: null,   // when the program took the answer to its question
   firstFrameAt_ms: null, // when the first picture of the graphics mode was drawn after that
@@ -103,23 +109,42 @@ velox.showPicture = showPicture;
 // from a secure origin), to a ScriptProcessorNode that does the same on this thread.
 let audio = null;
 
-// Opens the audio context at `rate` (the program's mixing rate), at once, for the program
-// to connect its sound card to; the output node follows as soon as its module has loaded.
+let audioRate = 0;
+const AudioContextClass = window.AudioContext || window.webkitAudioContext;
+
+// The program connects its sound card at `rate` (its mixing rate) as it starts: the page has
+// sound if the browser has Web Audio. The context itself is made at the first key or click,
+// as browsers let a page make sound only after one.
 function openAudio(rate) {
-  const AudioContextClass = window.AudioContext || window.webkitAudioContext;
-  if (!AudioContextClass) return 0;
+  audioRate = AudioContextClass ? rate : 0;
+  return audioRate;
+}
+
+function startAudio() {
+  if (audio) {
+    if (audio.ctx.state === 'suspended' && !document.hidden) audio.ctx.resume();
+    return;
+  }
+  if (!audioRate) return;
   let ctx;
   try {
-    ctx = new AudioContextClass({ latencyHint: 'interactive', sampleRate: rate });
+    ctx = new AudioContextClass({ latencyHint: 'interactive', sampleRate: audioRate });
   } catch (error) {
-    return 0;  // no context at that rate: the intro plays without a Sound Blaster
+    audioRate = 0;  // no context at that rate: the music is not heard
+    velox.errors.push(`audio context: ${error}`);
+    return;
+  }
+  if (ctx.sampleRate !== audioRate) {  // the mix would play at the wrong pitch
+    velox.errors.push(`audio context at ${ctx.sampleRate} Hz, not ${audioRate} Hz`);
+    ctx.close();
+    audioRate = 0;
+    return;
   }
   audio = { ctx, send: null, written: 0 };
   connectOutput(audio).catch((error) => {
     velox.errors.push(`audio output: ${error}`);
     console.error('velox: audio output:', error);
   });
-  return ctx.sampleRate;
 }
 
 async function connectOutput(output) {
@@ -173,12 +198,23 @@ function pumpAudio(program) {
 async function start() {
   fitCanvas();
   window.addEventListener('resize', fitCanvas);
-  const program = await createVelox({
+  // The program's module: createVelox fills in its calls (program._velox_*), and the
+  // program calls the velox* functions below, from its very start.
+  const program = {
     veloxOpenAudio: openAudio,
     veloxProbe(point, n, machineMs) {
       const now = performance.now();
       velox.events.push({ point, n, machine_ms: machineMs, page_ms: now });
       if (point === kProbe.KeyTaken && velox.answeredAt_ms === null) velox.answeredAt_ms = now;
+      // The text screens the native capture writes, in the four phases of cursor and blink.
+      const textName = point === kProbe.KeyWaitBegins && n === 1 ? 'text-prompt'
+        : point === kProbe.TextWaitBegins ? `text-0${n}` : null;
+      if (velox.captureText && textName) {
+        velox.textCaptures[textName] = [0, 8, 16, 24].map((frame) => {
+          const at = program._velox_text_now(frame);
+          return program.HEAPU8.slice(at, at + 720 * 400 * 4);
+        });
+      }
       if (point === kProbe.PassEnd && velox.capturePasses.has(n)) {
         const at = program._velox_graphics_now();
         velox.captures[n] = program.HEAPU8.slice(at, at + 320 * 200 * 4);
@@ -187,8 +223,10 @@ async function start() {
     veloxEnded(exitCode) { velox.exitCode = exitCode; },
     print() {},
     printErr(text) { console.warn(text); },
-  });
+    onAbort(what) { velox.errors.push(`program aborted: ${what}`); },
+  };
   velox.program = program;
+  await createVelox(program);
 
   let lastScanouts = 0;
   const frame = () => {
@@ -210,25 +248,22 @@ async function start() {
   requestAnimationFrame(frame);
   setInterval(() => pumpAudio(program), kAudioPump_ms);
 
-  const resumeAudio = () => {
-    if (audio && audio.ctx.state === 'suspended' && !document.hidden) audio.ctx.resume();
-  };
   const onKey = (event, released) => {
     if (event.ctrlKey || event.metaKey) return;  // the browser's own shortcuts
     let make = kScanCodes[event.code];
     const grey = make === undefined;
     if (grey) make = kGreyScanCodes[event.code];
     if (make === undefined) return;
-    event.preventDefault();
-    if (!released) resumeAudio();
+    if (!kBrowserKeys.has(event.code)) event.preventDefault();
+    if (!released) startAudio();
     program._velox_key(kPositions.indexOf(event.code) + 1, make, grey ? 1 : 0, released ? 1 : 0);
   };
   window.addEventListener('keydown', (event) => onKey(event, false));
   window.addEventListener('keyup', (event) => onKey(event, true));
-  canvas.addEventListener('click', resumeAudio);
+  canvas.addEventListener('click', startAudio);
   canvas.addEventListener('dblclick', () => toggleFullscreen());
   document.getElementById('fullscreen').addEventListener('click', (event) => {
-    resumeAudio();
+    startAudio();
     toggleFullscreen();
     event.currentTarget.blur();  // keys go to the program, not to the button
   });
@@ -239,7 +274,7 @@ async function start() {
     if (!audio) return;
     if (document.hidden) {
       audio.ctx.suspend();
-    } else if (navigator.userActivation === undefined || navigator.userActivation.hasBeenActive) {
+    } else {
       audio.ctx.resume();
     }
   });

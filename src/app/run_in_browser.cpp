@@ -17,6 +17,7 @@
 #include "host/browser/browser_clock.h"
 #include "host/browser/browser_keys.h"
 #include "host/browser/browser_screen.h"
+#include "host/text_renderer.h"
 #include "music/player_settings.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
@@ -64,6 +65,8 @@ struct Page {
     host::BrowserKeys keys;
     PageProbe probe;
     std::vector<float> audio;
+    std::vector<std::uint8_t> text_copy;
+    std::vector<std::uint8_t> text_colours;
     std::vector<std::uint8_t> graphics_copy =
         std::vector<std::uint8_t>(std::size_t(pc::kVideoMemorySize) * 4);
 };
@@ -98,6 +101,16 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* velox_graphics_now() {
     host::BrowserScreen::GraphicsToRgba(vga.Memory(), vga.dac().Components(),
                                         page->graphics_copy.data());
     return page->graphics_copy.data();
+}
+
+// The text screen as the program has written it so far, shown at retrace `frame` (which sets
+// the cursor's and the blinking characters' phase).
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* velox_text_now(int frame) {
+    page->text_copy.resize(std::size_t(host::kTextPixels) * 4);
+    page->text_colours.resize(host::kTextPixels);
+    host::BrowserScreen::TextToRgba(page->machine.vga().Text(), frame, page->text_colours,
+                                    page->text_copy.data());
+    return page->text_copy.data();
 }
 
 EMSCRIPTEN_KEEPALIVE void velox_key(int position, int make_code, int extended, int released) {

@@ -47,14 +47,14 @@ function serve() {
 const waitFor = (page, predicate, arg, timeout = 60000) =>
   page.waitForFunction(predicate, arg, { timeout, polling: 50 });
 
-async function openPage(browser, origin) {
+async function openPage(browser, origin, query = '') {
   const page = await browser.newPage({ viewport: { width: 800, height: 640 } });
   const complaints = [];
   page.on('console', (message) => {
     if (message.type() === 'error' || message.type() === 'warning') complaints.push(message.text());
   });
   page.on('pageerror', (error) => complaints.push(String(error)));
-  await page.goto(origin);
+  await page.goto(origin + query);
   await waitFor(page, (p) => window.velox && velox.events.some((e) => e.point === p), kProbe.KeyWaitBegins);
   return { page, complaints };
 }
@@ -70,7 +70,7 @@ function assertMusic(levels, answer) {
 }
 
 async function answeredYes(browser, origin) {
-  const { page, complaints } = await openPage(browser, origin);
+  const { page, complaints } = await openPage(browser, origin, '?capture-text');
   const prompt = await page.evaluate(() => [velox.program._velox_width(), velox.program._velox_height()]);
   assert.deepEqual(prompt, [720, 400], 'the prompt is on the text screen');
   await page.evaluate((passes) => { velox.capturePasses = new Set(passes); }, kComparedPasses);
@@ -133,7 +133,28 @@ async function answeredYes(browser, origin) {
   assert.deepEqual(farewell, [720, 400], 'the farewell is on the text screen');
   await waitFor(page, () => velox.exitCode !== null, undefined, 120000);
   assert.equal(await page.evaluate(() => velox.exitCode), 0);
+
+  // The prompt and the farewell's pages: the native text captures' pixels exactly, in one of
+  // the phases of cursor and blink (the native run's virtual clock sets its own).
+  for (const name of ['text-prompt', 'text-01', 'text-02', 'text-03', 'text-04']) {
+    const matching = await page.evaluate(async ([key, url]) => {
+      const image = new Image();
+      image.src = url;
+      await image.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = image.width;
+      canvas.height = image.height;
+      const context = canvas.getContext('2d');
+      context.drawImage(image, 0, 0);
+      const native = context.getImageData(0, 0, image.width, image.height).data;
+      const phases = velox.textCaptures[key] || [];
+      return phases.filter((ours) => ours.length === native.length &&
+        ours.every((byte, i) => byte === native[i])).length;
+    }, [name, `/native/${name}.png`]);
+    assert.ok(matching >= 1, `${name}: no phase of the page's text screen is ${name}.png`);
+  }
   assert.deepEqual(complaints, [], 'the console stays clean');
+  assert.deepEqual(await page.evaluate(() => velox.errors), [], 'the page met no error');
   await page.close();
 }
 
@@ -169,6 +190,7 @@ async function answeredNo(browser, origin) {
   await page.keyboard.press('Space');
   await waitFor(page, () => velox.events.some((e) => e.point === 3 && e.n === 64));
   assert.deepEqual(complaints, [], 'the console stays clean');
+  assert.deepEqual(await page.evaluate(() => velox.errors), [], 'the page met no error');
   await page.close();
 }
 

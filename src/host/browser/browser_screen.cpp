@@ -29,6 +29,19 @@ void BrowserScreen::GraphicsToRgba(const pc::VideoMemory& pixels, const pc::DacC
     }
 }
 
+void BrowserScreen::TextToRgba(const pc::TextScreen& screen, std::int64_t frame,
+                               std::span<std::uint8_t> colours, std::uint8_t* rgba) {
+    RenderText(screen, frame, colours);
+    for (const std::uint8_t colour : colours) {
+        const std::uint32_t argb = TextColourArgb(colour);
+        rgba[0] = static_cast<std::uint8_t>(argb >> 16);
+        rgba[1] = static_cast<std::uint8_t>(argb >> 8);
+        rgba[2] = static_cast<std::uint8_t>(argb);
+        rgba[3] = kOpaque;
+        rgba += kBytesPerPixel;
+    }
+}
+
 void BrowserScreen::ModeSet(std::uint8_t mode) {
     text_mode_ = mode == pc::kModeText80x25;
     if (!text_mode_) {
@@ -68,16 +81,7 @@ bool BrowserScreen::Present(std::int64_t frame) {
         shown_blink_lit_ == blink_lit) {
         return false;
     }
-    RenderText(text_, frame, text_pixels_);
-    std::uint8_t* out = picture_.data();
-    for (const std::uint8_t colour : text_pixels_) {
-        const std::uint32_t argb = TextColourArgb(colour);
-        out[0] = static_cast<std::uint8_t>(argb >> 16);
-        out[1] = static_cast<std::uint8_t>(argb >> 8);
-        out[2] = static_cast<std::uint8_t>(argb);
-        out[3] = kOpaque;
-        out += kBytesPerPixel;
-    }
+    TextToRgba(text_, frame, text_pixels_, picture_.data());
     width_ = kTextWidth;
     height_ = kTextHeight;
     shown_text_ = true;

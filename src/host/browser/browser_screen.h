@@ -6,6 +6,7 @@
 // dropped or repeated.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "pc/text_screen.h"
@@ -36,6 +37,10 @@ class BrowserScreen final : public pc::Display {
     // window and the captures use).
     static void GraphicsToRgba(const pc::VideoMemory& pixels, const pc::DacComponents& dac,
                                std::uint8_t* rgba);
+    // The text screen as shown at retrace `frame`, 720 x 400 RGBA bytes; `colours` is room
+    // for the colour numbers (kTextPixels).
+    static void TextToRgba(const pc::TextScreen& screen, std::int64_t frame,
+                           std::span<std::uint8_t> colours, std::uint8_t* rgba);
 
   private:
     bool text_mode_ = true;
