@@ -3,8 +3,6 @@
 // from this folder.
 'use strict';
 
-// The emulated VGA refreshes at 25.175 MHz / (800 x 449).
-const kRefreshRate_Hz = 25175000 / (800 * 449);
 const kAspectWidth = 4;
 const kAspectHeight = 3;
 const kAudioLead_s = 0.12;   // the mix is rendered this far ahead of what plays
