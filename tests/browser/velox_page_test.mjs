@@ -82,9 +82,16 @@ async function answeredYes(browser, origin) {
     levels: velox.audioLevels.slice(),
   }));
 
-  // Time: pass 701 begins 700 retraces after pass 1 on the page's own clock.
-  const start = new Map(run.starts);
-  const took_s = (start.get(kTimedPasses + 1) - start.get(1)) / 1000;
+  // Time: pass 701 begins 700 retraces after pass 1 on the page's own clock. The pace is the
+  // slope of the line through every pass's start, so that one late timer at either end does
+  // not count as the whole run's.
+  const starts = run.starts.filter(([n]) => n >= 1 && n <= kTimedPasses + 1);
+  assert.equal(starts.length, kTimedPasses + 1, 'every pass from 1 to 701 began once');
+  const meanN = starts.reduce((sum, [n]) => sum + n, 0) / starts.length;
+  const meanT = starts.reduce((sum, [, t]) => sum + t, 0) / starts.length;
+  const slope_ms = starts.reduce((sum, [n, t]) => sum + (n - meanN) * (t - meanT), 0) /
+    starts.reduce((sum, [n]) => sum + (n - meanN) ** 2, 0);
+  const took_s = (slope_ms * kTimedPasses) / 1000;
   const expected_s = kTimedPasses / kRefreshRate_Hz;
   console.log(`700 passes: ${took_s.toFixed(4)} s (expected ${expected_s.toFixed(4)} s, ` +
     `${(100 * (took_s / expected_s - 1)).toFixed(3)} %)`);
@@ -179,14 +186,17 @@ async function answeredNo(browser, origin) {
     await pause(1500);
     const during = lastPass();
     setHidden(false);
-    await pause(500);
+    await pause(1000);
     return { before, during, after: lastPass() };
   });
   assert.equal(hidden.during.n, hidden.before.n, 'no pass runs while the page is hidden');
   assert.ok(hidden.after.n > hidden.during.n + 20, 'the passes go on when it is shown again');
   const machineGap_ms = hidden.after.machine_ms - hidden.during.machine_ms;
   const passGap_ms = ((hidden.after.n - hidden.during.n) * 1000) / kRefreshRate_Hz;
-  assert.ok(Math.abs(machineGap_ms - passGap_ms) < 50, 'the hidden time is not on the machine\'s clock');
+  // Had the hidden 1.5 s run on the machine's clock, the machine would have moved on that
+  // much further than its passes.
+  assert.ok(Math.abs(machineGap_ms - passGap_ms) < 500,
+    `the machine's clock moved ${machineGap_ms} ms over ${passGap_ms} ms of passes`);
   await page.keyboard.press('Space');
   await waitFor(page, () => velox.events.some((e) => e.point === 3 && e.n === 64));
   assert.deepEqual(complaints, [], 'the console stays clean');
