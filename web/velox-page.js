@@ -7,6 +7,7 @@ const kAspectWidth = 4;
 const kAspectHeight = 3;
 const kAudioLead_s = 0.12;   // the mix is rendered this far ahead of what plays
 const kAudioPump_ms = 20;
+const kRecordsKept = 20000;  // of the probe's events and the output's levels, the latest
 const kProbe = {
   FrameLoopStart: 0, PassStart: 1, PassEnd: 2, FadePassEnd: 3, KeyTaken: 4, KeyWaitBegins: 5,
   TextWaitBegins: 6,
@@ -56,6 +57,12 @@ const velox = {
   errors: [],
 };
 window.velox = velox;
+
+// Appends to one of the records above, which keep only their latest entries.
+function keep(records, entry) {
+  if (records.length >= kRecordsKept) records.splice(0, kRecordsKept / 2);
+  records.push(entry);
+}
 
 // --- The screen: the picture as the window shows it, 4:3, sharp pixels: nearest neighbour
 // up to the largest whole multiple that fits (across and down each on its own), then one
@@ -147,7 +154,7 @@ function startAudio() {
 
 async function connectOutput(output) {
   const { ctx } = output;
-  const levels = (level) => velox.audioLevels.push(level);
+  const levels = (level) => keep(velox.audioLevels, level);
   if (ctx.audioWorklet) {
     await ctx.audioWorklet.addModule('velox-audio-worklet.js');
     const node = new AudioWorkletNode(ctx, 'velox-output', { outputChannelCount: [2] });
@@ -202,7 +209,7 @@ async function start() {
     veloxOpenAudio: openAudio,
     veloxProbe(point, n, machineMs) {
       const now = performance.now();
-      velox.events.push({ point, n, machine_ms: machineMs, page_ms: now });
+      keep(velox.events, { point, n, machine_ms: machineMs, page_ms: now });
       if (point === kProbe.KeyTaken && velox.answeredAt_ms === null) velox.answeredAt_ms = now;
       // The text screens the native capture writes, in the four phases of cursor and blink.
       const textName = point === kProbe.KeyWaitBegins && n === 1 ? 'text-prompt'
