@@ -6,8 +6,9 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libopenmpt-dev libpng-dev zlib1g-dev libsoxr-dev libcli11-dev
+  libavformat-dev libavcodec-dev libavutil-dev ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-  xvfb xdotool x11-utils libx11-dev imagemagick openmpt123 xmp sox tmux
+  xvfb evilwm xdotool x11-utils libx11-dev imagemagick openmpt123 xmp sox tmux
   pulseaudio pulseaudio-utils desktop-file-utils
 )
 missing=()

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds velox and runs every benchmark: the micro-benchmarks (Google Benchmark), then the
 # whole intro timed headless and in a real window under Xvfb, with sound going to SDL's
-# dummy driver. Prints one report; the README keeps the latest.
+# dummy driver. Prints one report; docs/benchmarks.md keeps the latest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j2 --target velox_bench velox_intro_timing velox_player_baseline
+cmake --build build -j2 --target velox_bench velox_intro_timing velox_player_baseline \
+  velox_video_export_timing
 seconds=${VELOX_BENCH_SECONDS:-60}
 # The answer comes half a second after the question, as a quick user gives it: start-up is
 # timed from the answer, with whatever velox does while the question waits.
@@ -29,6 +30,14 @@ wav=$(mktemp --suffix=.wav)
 answer n | ./build/bench/velox_intro_timing --headless --passes 7000 --audio-out "$wav" 2>&1 >/dev/null
 rm -f "$wav"
 echo
+echo "== video export: a whole run (prompt, 1,400 passes, fade, farewell) as MP4, then Matroska"
+video_dir=$(mktemp -d)
+for kind in mp4 mkv; do
+  echo y | ./build/bench/velox_video_export_timing --passes 1400 \
+    --video-out "$video_dir/intro.$kind" 2>&1 >/dev/null
+  echo
+done
+rm -rf "$video_dir"
 echo "== the music library alone, for scale"
 ./build/bench/velox_player_baseline
 echo

@@ -113,6 +113,7 @@ enum class Loss {
 struct LossCase {
     const char* name;
     Loss loss;
+    friend void PrintTo(const LossCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class AudioDeviceLoss : public testing::TestWithParam<LossCase> {};

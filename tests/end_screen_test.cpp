@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "end_screen_shape.h"
 #include "endscreen/set_ansi_colour.h"
 #include "endscreen/show_end_screen.h"
@@ -83,7 +84,7 @@ class EndScreen : public ::testing::Test {
         tm.Type({kEnterRelease});
         // Virtual time passes only while the program polls the ports and the tick count;
         // book it against how much output there is at that moment.
-        tm.clock.OnAdvance([this](pc::Nanoseconds from, pc::Nanoseconds to) {
+        tm.clock.AddAdvanceListener([this](pc::Nanoseconds from, pc::Nanoseconds to) {
             time_at_output[tm.console.output.size()] += to - from;
             if (on_advance) on_advance(to);
         });
@@ -383,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"a code beyond the standard keyboard's", {0x70}, -1, true},
                       KeyCase{"a key pressed after a second", {}, 1.0, false}),
     [](const ::testing::TestParamInfo<KeyCase>& info) {
-        return "Case" + std::to_string(info.index);
+        return CaseName(info.param.what);
     });
 
 // The moment of day the machine was switched on, for the tick count's phase and midnight.
@@ -438,7 +439,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ClockCase{"one second before the reset", 0x1800B0 / kTicksPerSecond - 1.0},
                       ClockCase{"a tick before the reset", 0x1800AF / kTicksPerSecond}),
     [](const ::testing::TestParamInfo<ClockCase>& info) {
-        return "Case" + std::to_string(info.index);
+        return CaseName(info.param.what);
     });
 
 }  // namespace

@@ -20,6 +20,7 @@ struct HoldCase {
     // xdotool's way to the window: events sent to it, or the X server's own keyboard (XTEST)
     // with the window focused, where the server repeats a held key.
     bool through_keyboard;
+    friend void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class HeldKey : public testing::TestWithParam<HoldCase> {};

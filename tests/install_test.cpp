@@ -106,8 +106,9 @@ class FreshBuildTree {
 std::string RunScriptTarget() {
     const std::string script = ReadFile(VELOX_SOURCE_DIR "/scripts/run-intro.sh");
     std::smatch match;
-    return std::regex_search(script, match, std::regex(R"(--target\s+(\S+))")) ? match[1].str()
-                                                                               : "";
+    return std::regex_search(script, match, std::regex(R"(--target\s+([A-Za-z0-9_.+-]+))"))
+               ? match[1].str()
+               : "";
 }
 
 }  // namespace
@@ -153,8 +154,8 @@ TEST(Install, PutsVeloxInBinAndItsManualPageInSectionSix) {
     const auto binary = prefix.path() / "bin/velox";
     ASSERT_TRUE(std::filesystem::exists(binary));
     const std::string man = ReadFile(prefix.path() / "share/man/man6/velox.6");
-    for (const char* option :
-         {"headless", "quit\\-after", "capture", "audio\\-out", "scale", "fullscreen"}) {
+    for (const char* option : {"headless", "quit\\-after", "capture", "audio\\-out", "scale",
+                               "fullscreen", "video\\-out", "video\\-size"}) {
         EXPECT_NE(man.find(option), std::string::npos) << option;
     }
     const std::string help = (prefix.path() / "help.txt").string();
@@ -239,4 +240,21 @@ TEST(Install, PutsTheIconInTheThemeAtEachSize) {
         EXPECT_EQ(icon.colour_type, PNG_COLOR_TYPE_RGBA) << name;
         EXPECT_TRUE(icon.pixels == host::DrawVeloxIcon(size)) << name << " is not the drawing";
     }
+}
+
+// The video module goes beside the window module, and the installed program finds it there.
+TEST(Install, TheProgramFindsItsVideoModule) {
+    ScratchDir prefix;
+    ASSERT_TRUE(InstallInto(prefix.path()));
+    std::vector<std::filesystem::path> modules;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(prefix.path())) {
+        if (entry.path().filename() == "velox-video.so") modules.push_back(entry.path());
+    }
+    ASSERT_EQ(modules.size(), 1u);
+    EXPECT_EQ(modules[0].parent_path().filename(), "velox");
+    const std::string command = "cd '" + prefix.path().string() + "' && echo n | bin/velox " +
+                                "--headless --quit-after 3 --video-out small.mp4 " +
+                                "--video-size 320x240 > /dev/null 2> err.txt";
+    EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(prefix.path() / "err.txt");
+    EXPECT_GT(std::filesystem::file_size(prefix.path() / "small.mp4"), 0u);
 }

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "case_name.h"
 #include "current_directory.h"
 #include "driver/intro.h"
 #include "music/embedded_module.h"
@@ -130,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ModuleFileTest,
                                          ExistingFileCase{"a shorter file", 10},
                                          ExistingFileCase{"an empty file", 0}),
                          [](const testing::TestParamInfo<ExistingFileCase>& info) {
-                             return "Case" + std::to_string(info.index);
+                             return CaseName(info.param.what);
                          });
 
 TEST_F(MusicStartTest, ASymbolicLinkUnderTheNameIsNotFollowed) {
@@ -218,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                                kDeviceNo},
                     AnswerCase{"space", {kSpace}, kDeviceNo}),
     [](const testing::TestParamInfo<AnswerCase>& info) {
-        return "Case" + std::to_string(info.index);
+        return CaseName(info.param.what);
     });
 
 // ------------------------------------------------------------------------------------------

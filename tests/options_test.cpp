@@ -23,7 +23,8 @@ std::string Describe(const Options& o) {
     text << "headless=" << o.headless
          << " quit-after=" << (o.quit_after_pass ? std::to_string(*o.quit_after_pass) : "none")
          << " capture='" << o.capture_dir << "' audio-out='" << o.audio_out << "' scale=" << o.scale
-         << " fullscreen=" << o.fullscreen << " console=" << int(o.console);
+         << " fullscreen=" << o.fullscreen << " console=" << int(o.console) << " video-out='"
+         << o.video_out << "' video-size=" << o.video_width << "x" << o.video_height;
     return text.str();
 }
 
@@ -37,6 +38,7 @@ struct RunCase {
     const char* name;
     std::vector<std::string> arguments;
     Options expected;
+    friend void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CommandLineRuns : public testing::TestWithParam<RunCase> {};
@@ -81,6 +83,23 @@ INSTANTIATE_TEST_SUITE_P(
                 })},
         RunCase{"AFlagTwiceSaysItTwice", {"--headless", "--headless"}, Make([](Options& o) {
                     o.headless = true;
+                })},
+        RunCase{"VideoAtItsDefaultSize", {"--headless", "--video-out", "intro.mp4"},
+                Make([](Options& o) { o.headless = true, o.video_out = "intro.mp4"; })},
+        RunCase{"VideoInMatroskaWithAnUpperCaseExtension",
+                {"--headless", "--video-out=Intro.MKV"},
+                Make([](Options& o) { o.headless = true, o.video_out = "Intro.MKV"; })},
+        RunCase{"VideoAtTheSmallestSize",
+                {"--headless", "--video-out", "a.mp4", "--video-size", "320x240"},
+                Make([](Options& o) {
+                    o.headless = true, o.video_out = "a.mp4", o.video_width = 320,
+                    o.video_height = 240;
+                })},
+        RunCase{"VideoAtTheLargestSize",
+                {"--headless", "--video-out", "a.mp4", "--video-size=4096x3072"},
+                Make([](Options& o) {
+                    o.headless = true, o.video_out = "a.mp4", o.video_width = 4096,
+                    o.video_height = 3072;
                 })}),
     [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
@@ -89,6 +108,7 @@ struct StopCase {
     std::vector<std::string> arguments;
     int exit_code;
     std::string says;  // in the message
+    friend void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CommandLineStops : public testing::TestWithParam<StopCase> {};
@@ -183,6 +203,51 @@ INSTANTIATE_TEST_SUITE_P(
             "HeadlessWithFullscreen", {"--fullscreen", "--headless"}, kUsageError, "--fullscreen"},
         StopCase{
             "ScaleWithFullscreen", {"--scale", "2", "--fullscreen"}, kUsageError, "--fullscreen"},
+        StopCase{"VideoWithoutHeadless",
+                 {"--video-out", "a.mp4"},
+                 kUsageError,
+                 "--video-out requires --headless"},
+        StopCase{"VideoOfAnUnknownKind",
+                 {"--headless", "--video-out", "a.avi"},
+                 kUsageError,
+                 "'a.avi' is no kind of video file velox writes"},
+        StopCase{"VideoNamedWithoutAnExtension",
+                 {"--headless", "--video-out", "mp4"},
+                 kUsageError,
+                 "name it FILE.mp4 or FILE.mkv"},
+        StopCase{"VideoEmpty", {"--headless", "--video-out", ""}, kUsageError, "--video-out"},
+        StopCase{"VideoSizeWithoutVideo",
+                 {"--headless", "--video-size", "640x480"},
+                 kUsageError,
+                 "--video-size requires --video-out"},
+        StopCase{"VideoSizeNotFourByThree",
+                 {"--headless", "--video-out", "a.mp4", "--video-size", "1920x1080"},
+                 kUsageError,
+                 "1920x1080 is not 4:3"},
+        StopCase{"VideoSizeWithAnOddSide",
+                 {"--headless", "--video-out", "a.mp4", "--video-size", "1604x1203"},
+                 kUsageError,
+                 "1604x1203 has an odd side"},
+        StopCase{"VideoSizeTooSmall",
+                 {"--headless", "--video-out", "a.mp4", "--video-size", "160x120"},
+                 kUsageError,
+                 "160x120 is outside 320x240..4096x3072"},
+        StopCase{"VideoSizeTooLarge",
+                 {"--headless", "--video-out", "a.mp4", "--video-size", "8192x6144"},
+                 kUsageError,
+                 "8192x6144 is outside"},
+        StopCase{"VideoSizeNotANumber",
+                 {"--headless", "--video-out", "a.mp4", "--video-size", "big"},
+                 kUsageError,
+                 "not 'big'"},
+        StopCase{"VideoSizeWithASign",
+                 {"--headless", "--video-out", "a.mp4", "--video-size", "+640x480"},
+                 kUsageError,
+                 "not '+640x480'"},
+        StopCase{"VideoSizeBeyondAnInt",
+                 {"--headless", "--video-out", "a.mp4", "--video-size", "99999999999x3"},
+                 kUsageError,
+                 "not '99999999999x3'"},
         StopCase{"HelpWithVersion", {"--version", "--help"}, kUsageError, "--version"},
         StopCase{"HelpWithAnOption", {"-h", "--headless"}, kUsageError, "--headless"},
         StopCase{"VersionWithAnOption",

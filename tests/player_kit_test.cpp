@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "current_directory.h"
 #include "music/embedded_module.h"
 #include "run_velox.h"
@@ -75,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResolutionCase{"wraps past 0 to the next", Devices({2}), 5, 2},
         ResolutionCase{"entry 15 itself", Devices({0, 7, 15}), 15, 15}),
     [](const testing::TestParamInfo<ResolutionCase>& info) {
-        return "Case" + std::to_string(info.index);
+        return CaseName(info.param.what);
     });
 
 TEST(PlayerInitTest, MarksTheSpeakerEntriesAndTheSoundBlasterWhenTheHostHasAnOutput) {
@@ -255,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"a named pipe (opening must not wait for a writer)",
                     [](const fs::path& song) { ::mkfifo(song.c_str(), 0600); }}),
     [](const testing::TestParamInfo<BadFileCase>& info) {
-        return "Case" + std::to_string(info.index);
+        return CaseName(info.param.what);
     });
 
 TEST_F(PlayerKitTest, WithoutAnOutputASongStartsAndStopsButIsNeverMixed) {
@@ -450,7 +451,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PlayerRepeatTest,
                                                     PlayerKit::kEndModeRepeat, 1, true},
                                          RepeatCase{"play once", kPlayOnce, 0x7F, false}),
                          [](const testing::TestParamInfo<RepeatCase>& info) {
-                             return "Case" + std::to_string(info.index);
+                             return CaseName(info.param.what);
                          });
 
 TEST_F(PlayerKitTest, RepeatsTheEmbeddedModuleWithoutAGap) {
@@ -504,7 +505,7 @@ INSTANTIATE_TEST_SUITE_P(
                     VolumeCase{"511 has a low byte of 255", {511, 511, 511, 511}, true},
                     VolumeCase{"one channel", {0, 255, 0, 0}, true}),
     [](const testing::TestParamInfo<VolumeCase>& info) {
-        return "Case" + std::to_string(info.index);
+        return CaseName(info.param.what);
     });
 
 TEST_F(PlayerKitTest, HalfVolumeHalvesTheLevel) {

@@ -160,6 +160,11 @@ TEST(AllocationCountTest, CountsWhatItShould) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, RenderAllocationTest,
-                         testing::Values(pc::kDeviceSoundBlaster, pc::kDevicePcSpeaker));
+                         testing::Values(pc::kDeviceSoundBlaster, pc::kDevicePcSpeaker),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == pc::kDeviceSoundBlaster
+                                                    ? "SoundBlaster"
+                                                    : "PcSpeaker");
+                         });
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <vector>
 
+#include "case_name.h"
 #include "pc/mix_source.h"
 #include "pc/sound_card_output.h"
 #include "pc/speaker_output.h"
@@ -176,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SpeakerConeTest,
                                          ConeCase{"the middle", 1000, -1.5, 0.5},
                                          ConeCase{"the low-pass corner", 4300, -6.5, -2.5}),
                          [](const testing::TestParamInfo<ConeCase>& info) {
-                             return "Case" + std::to_string(info.index);
+                             return CaseName(info.param.what);
                          });
 
 TEST(SpeakerOutputTest, LetsNoSteadyOffsetThrough) {

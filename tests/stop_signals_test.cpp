@@ -1,7 +1,7 @@
-// Ctrl-C, and the system's stop requests, end velox in every phase of its run (the sound
-// question, the intro, the fade, the end screen) with the exit code each calls for, no
+// Ctrl-C, Ctrl-\ and the system's stop requests end velox in every phase of its run (the
+// sound question, the intro, the fade, the end screen) with the exit code each calls for, no
 // run-time error report and nothing left behind, even when the program is stuck writing
-// to a reader that takes nothing.
+// to a reader that takes nothing and the run is ended without waiting for it.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -17,6 +18,8 @@
 #include "app/run_velox.h"
 #include "pc/machine.h"
 #include "run_velox.h"
+#include "velox_in_window.h"
+#include "x_display.h"
 
 namespace {
 
@@ -24,7 +27,7 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-enum class Phase { Prompt, Intro, Fade, StuckEndScreen };
+enum class Phase { Prompt, StuckAtPrompt, StuckAtPromptAskedTwice, Intro, Fade, StuckEndScreen };
 
 struct Ending {
     int exit_code = -1;  // -1: killed, or did not end in time
@@ -136,14 +139,40 @@ Ending Stop(Phase phase, int signal_number) {
             const pid_t pid = Launch(dir.path(), input[0], output);
             ::close(input[0]);
             ::close(output);
-            if (phase == Phase::Prompt) {
-                EXPECT_TRUE(WaitFor(module_file_written));
-            } else {
+            if (phase == Phase::Intro) {
                 std::this_thread::sleep_for(milliseconds(500));
+            } else {
+                EXPECT_TRUE(WaitFor(module_file_written));
             }
             ::kill(pid, signal_number);
             exit_code = AwaitExit(pid, std::chrono::seconds(20));
-            if (phase == Phase::Prompt) ::close(input[1]);
+            if (phase != Phase::Intro) ::close(input[1]);
+            break;
+        }
+        case Phase::StuckAtPrompt:
+        case Phase::StuckAtPromptAskedTwice: {
+            // Standard output is a full pipe nobody reads: the question blocks in its write
+            // with the module file on disk, and the break is given up on after a while, or at
+            // once when it is asked for again.
+            int output[2];
+            EXPECT_EQ(::pipe(output), 0);
+            const int capacity = ::fcntl(output[1], F_SETPIPE_SZ, 4096);
+            const std::string filler(std::size_t(std::max(capacity, 0)), 'x');
+            EXPECT_EQ(::write(output[1], filler.data(), filler.size()), ssize_t(filler.size()));
+            int input[2];
+            EXPECT_EQ(::pipe(input), 0);
+            const pid_t pid = Launch(dir.path(), input[0], output[1]);
+            ::close(input[0]);
+            ::close(output[1]);
+            EXPECT_TRUE(WaitFor(module_file_written));
+            ::kill(pid, signal_number);
+            if (phase == Phase::StuckAtPromptAskedTwice) {
+                std::this_thread::sleep_for(milliseconds(200));
+                ::kill(pid, signal_number);
+            }
+            exit_code = AwaitExit(pid, std::chrono::seconds(20));
+            ::close(input[1]);
+            ::close(output[0]);
             break;
         }
         case Phase::Fade:
@@ -182,13 +211,14 @@ Ending Stop(Phase phase, int signal_number) {
 struct StopCase {
     Phase phase;
     const char* phase_name;
+    friend void PrintTo(const StopCase& c, std::ostream* os) { *os << c.phase_name; }
 };
 
 class StopSignals : public testing::TestWithParam<StopCase> {};
 
 TEST_P(StopSignals, EndTheRunWithTheirOwnExitCodesNoReportAndNothingLeft) {
     const std::pair<int, int> signals[] = {
-        {SIGINT, 255}, {SIGTERM, 128 + SIGTERM}, {SIGHUP, 128 + SIGHUP}};
+        {SIGINT, 255}, {SIGTERM, 128 + SIGTERM}, {SIGHUP, 128 + SIGHUP}, {SIGQUIT, 128 + SIGQUIT}};
     for (const auto& [signal_number, exit_code] : signals) {
         const Ending ending = Stop(GetParam().phase, signal_number);
         EXPECT_EQ(ending.exit_code, exit_code) << GetParam().phase_name << ", signal " << signal_number;
@@ -200,16 +230,59 @@ TEST_P(StopSignals, EndTheRunWithTheirOwnExitCodesNoReportAndNothingLeft) {
 INSTANTIATE_TEST_SUITE_P(
     EachPhase, StopSignals,
     testing::Values(StopCase{Phase::Prompt, "at the sound question"},
+                    StopCase{Phase::StuckAtPrompt, "stuck writing the sound question"},
+                    StopCase{Phase::StuckAtPromptAskedTwice,
+                             "stuck writing the sound question, asked twice"},
                     StopCase{Phase::Intro, "in the intro"}, StopCase{Phase::Fade, "in the fade"},
                     StopCase{Phase::StuckEndScreen, "stuck writing the end screen"}),
     [](const testing::TestParamInfo<StopCase>& info) {
         switch (info.param.phase) {
-            case Phase::Prompt: return std::string("Prompt");
-            case Phase::Intro: return std::string("Intro");
-            case Phase::Fade: return std::string("Fade");
-            case Phase::StuckEndScreen: return std::string("StuckEndScreen");
+            case Phase::Prompt:
+                return std::string("Prompt");
+            case Phase::StuckAtPrompt:
+                return std::string("StuckAtPrompt");
+            case Phase::StuckAtPromptAskedTwice:
+                return std::string("StuckAtPromptAskedTwice");
+            case Phase::Intro:
+                return std::string("Intro");
+            case Phase::Fade:
+                return std::string("Fade");
+            case Phase::StuckEndScreen:
+                return std::string("StuckEndScreen");
         }
         return std::string();
     });
+
+// A stop request that comes while a windowed run starts (the module loading, the display
+// probed, SDL starting its threads) is not lost: no thread takes it but the program's own
+// watch, which may only start later. One that comes before the program has taken its
+// signals over at all ends it by the signal's own default action, which is not lost either.
+TEST(StopSignalsInAWindow, ARequestInTheFirstMomentsEndsTheRun) {
+    XvfbDisplay display;
+    if (!display.ok()) GTEST_SKIP() << "Xvfb is not installed";
+    const std::pair<int, int> signals[] = {{SIGINT, 255}, {SIGTERM, 128 + SIGTERM}};
+    for (const int delay_ms : {0, 1, 2, 5, 10, 20, 50, 100, 200}) {
+        for (const auto& [signal_number, exit_code] : signals) {
+            ScratchDir dir;
+            VeloxInWindow velox(dir.path(), display.name(), "SDL_AUDIODRIVER=dummy", "");
+            // From the moment the shell has become velox.
+            const std::string exe = "/proc/" + std::to_string(velox.pid()) + "/exe";
+            ASSERT_TRUE(WaitFor([&] {
+                std::error_code failed;
+                return fs::read_symlink(exe, failed) == fs::path(VELOX_BINARY);
+            }));
+            std::this_thread::sleep_for(milliseconds(delay_ms));
+            ::kill(velox.pid(), signal_number);
+            ASSERT_TRUE(velox.WaitForExit(std::chrono::seconds(20)))
+                << "signal " << signal_number << " after " << delay_ms
+                << " ms was lost; the run stands at:\n"
+                << velox.Stacks();
+            EXPECT_TRUE(velox.ExitCode() == exit_code || velox.EndingSignal() == signal_number)
+                << "signal " << signal_number << " after " << delay_ms << " ms: exit code "
+                << velox.ExitCode() << "\n"
+                << velox.Err();
+        }
+    }
+}
 
 }  // namespace

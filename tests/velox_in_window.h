@@ -94,6 +94,8 @@ public:
 
     // The exit code, or -1 if the program was ended by a signal or has not ended.
     int ExitCode() const { return reaped_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
+    // The signal that ended the program, or 0 if none did.
+    int EndingSignal() const { return reaped_ && WIFSIGNALED(status_) ? WTERMSIG(status_) : 0; }
     std::string Out() const { return ReadFile(dir_ / "out.txt"); }
     std::string Err() const { return ReadFile(dir_ / "err.txt"); }
     // Why a test found no window: how the program ended and what it said.

@@ -9,6 +9,7 @@
 
 #include "current_directory.h"
 #include "host/sample_ring.h"
+#include "host/wav_recorder.h"
 #include "host/wav_sound_device.h"
 #include "host/wav_writer.h"
 #include "music/embedded_module.h"
@@ -88,6 +89,35 @@ TEST(WavWriterTest, ReportsAFileItCannotCreate) {
     host::WavWriter wav((scratch.path() / "missing-directory" / "out.wav").string(), 48'000);
     EXPECT_NE(wav.Error(), "");
     wav.Append(std::vector<float>(10, 0.5f));  // harmless
+}
+
+TEST(WavWriterTest, AFailedWriteIsReportedOnceAndEndsTheRecording) {
+    std::vector<std::string> reports;
+    {
+        host::WavWriter wav("/dev/full", 48'000,
+                            [&](const std::string& what) { reports.push_back(what); });
+        wav.Append(std::vector<float>(4096, 0.5f));
+        wav.Append(std::vector<float>(4096, 0.5f));
+        EXPECT_EQ(wav.Frames(), 0u);
+    }
+    EXPECT_EQ(reports, std::vector<std::string>{"/dev/full: No space left on device"});
+}
+
+TEST(WavRecorderTest, MusicLostForASlowDiskIsReportedWhenTheRecordingEnds) {
+    const ScratchDir scratch;
+    std::vector<std::string> reports;
+    constexpr int kRate_hz = 8'000;
+    {
+        host::WavWriter wav((scratch.path() / "out.wav").string(), kRate_hz,
+                            [&](const std::string& what) { reports.push_back(what); });
+        host::WavRecorder recorder(wav);
+        // More than the ring holds, faster than any drain: a second is lost.
+        const std::vector<float> chunk(std::size_t(kRate_hz) * (host::WavRecorder::kRingSeconds + 1));
+        recorder.Take(chunk);
+        EXPECT_EQ(recorder.Dropped(), std::uint64_t(kRate_hz));
+    }
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("1000 ms of it are missing"), std::string::npos) << reports[0];
 }
 
 TEST(SampleRingTest, PassesSamplesInOrderAndDropsWhatDoesNotFit) {

@@ -48,11 +48,14 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     }
-    ~XvfbDisplay() {
+    ~XvfbDisplay() { Stop(); }
+    // Ends the X server, under the clients still connected to it.
+    void Stop() {
         if (pid_ > 0) {
             ::kill(pid_, SIGTERM);
             ::waitpid(pid_, nullptr, 0);
         }
+        pid_ = -1;
     }
     bool ok() const { return !name_.empty(); }
     const std::string& name() const { return name_; }

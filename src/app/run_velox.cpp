@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -24,6 +25,9 @@
 #include "host/sdl_devices.h"
 #include "host/signals.h"
 #include "host/terminal.h"
+#include "host/video_encoder.h"
+#include "host/video_progress.h"
+#include "host/video_recorder.h"
 #include "host/wav_recorder.h"
 #include "host/wav_sound_device.h"
 #include "host/wav_writer.h"
@@ -50,7 +54,7 @@ public:
         if (window_) window_->Scanout(pixels, dac);
     }
     void ShowText(const pc::TextScreen& screen) override {
-        if (window_) window_->ShowText(screen);
+        if (window_ && !text_on_terminal_) window_->ShowText(screen);
     }
 
 private:
@@ -97,13 +101,15 @@ int RunProgram(pc::Machine& machine) {
 }
 
 // Where the music goes: the SDL audio device when one opens (with --audio-out recording what
-// it plays), else the WAV file alone as the device, paced by the virtual clock when headless
-// and by the real one in a window. With neither, the intro plays silently and the kit finds
-// no Sound Blaster. A WAV file that fails stays the device: the mix goes on, unwritten.
+// it plays), else the files as the device (the WAV file, the video's sound track, or both from
+// one mix), paced by the virtual clock when headless and by the real one in a window. With
+// none of them, the intro plays silently and the kit finds no Sound Blaster. A file that fails
+// stays the device: the mix goes on, unwritten.
 class SoundOutput {
 public:
+    // `video`, if given, takes the mix of a headless run.
     void Open(const host::Options& options, const host::SdlDevices* devices, pc::Machine& machine,
-              pc::Clock& clock, host::OutputFailures& failures) {
+              pc::Clock& clock, host::OutputFailures& failures, host::VideoRecorder* video) {
         if (devices) device_ = devices->open_sound(machine.player());
         const bool device_open = device_ && device_->IsOpen();
         if (!options.audio_out.empty()) {
@@ -120,9 +126,18 @@ public:
                 device_->Record(recorder_.get());
             }
             device_->Resume();
-        } else if (wav_) {
-            machine.player().ConnectOutput(wav_->Rate_hz());
-            wav_device_ = std::make_unique<host::WavSoundDevice>(machine.player(), *wav_);
+        } else if (wav_ || video) {
+            const int rate_hz = wav_ ? wav_->Rate_hz() : host::AudioDevice::kWantedRate_hz;
+            std::vector<host::WavSoundDevice::Sink> sinks;
+            if (wav_) {
+                sinks.push_back([wav = wav_.get()](std::span<const float> s) { wav->Append(s); });
+            }
+            if (video) {
+                sinks.push_back([video](std::span<const float> s) { video->AddSound(s); });
+            }
+            machine.player().ConnectOutput(rate_hz);
+            wav_device_ =
+                std::make_unique<host::WavSoundDevice>(machine.player(), rate_hz, std::move(sinks));
             if (options.headless) {
                 wav_device_->FollowVirtualClock(static_cast<pc::VirtualClock&>(clock));
             } else {
@@ -145,6 +160,45 @@ private:
     std::unique_ptr<host::WavRecorder> recorder_;
     std::unique_ptr<host::AudioDevice> device_;
     std::unique_ptr<host::WavSoundDevice> wav_device_;
+};
+
+// --video-out: the encoder from the video module and the recorder that films the monitor on
+// the virtual clock. A file that fails during the run is reported through `failures`.
+class VideoOutput {
+public:
+    // Returns what stops the file before the run ("PATH: reason", or what cannot be loaded or
+    // opened), else "".
+    std::string Open(const host::Options& options, host::VideoModuleLoader load_module,
+                     pc::Machine& machine, pc::Clock& clock, host::OutputFailures& failures) {
+        if (!options.headless) return "it records on the virtual clock; add --headless";
+        std::string error;
+        const host::VideoModule* module = load_module(error);
+        if (!module) return "cannot load the video module (" + error + ")";
+        const auto container = host::VideoContainerFor(options.video_out);
+        encoder_ = module->open({options.video_out, container.value_or(host::VideoContainer::Mp4),
+                                 options.video_width, options.video_height,
+                                 host::AudioDevice::kWantedRate_hz},
+                                error);
+        if (!encoder_) return error;
+        progress_ = std::make_unique<host::VideoProgress>(
+            host::VideoProgress::ErrorIsTerminal(),
+            host::VideoProgress::OutputSharesErrorTerminal(), options.quit_after_pass);
+        recorder_ = std::make_unique<host::VideoRecorder>(
+            machine, static_cast<pc::VirtualClock&>(clock), *encoder_, options.video_width,
+            options.video_height, *progress_,
+            [&failures](const std::string& what) { failures.Report("--video-out", what); });
+        return "";
+    }
+    host::VideoRecorder* Recorder() { return recorder_.get(); }
+    // The run has ended: the file finished and put in place.
+    void Finish() {
+        if (recorder_) recorder_->Finish();
+    }
+
+private:
+    std::unique_ptr<host::VideoEncoder> encoder_;
+    std::unique_ptr<host::VideoProgress> progress_;
+    std::unique_ptr<host::VideoRecorder> recorder_;
 };
 
 // The program on its own thread while the window runs on this one; whatever ends the
@@ -181,7 +235,8 @@ int RunInWindow(const host::Options& options, const host::SdlDevices& devices, p
     return exit_code;
 }
 
-int Run(const host::Options& options, host::SdlDevicesLoader load_devices, pc::Probe* observer) {
+int Run(const host::Options& options, host::SdlDevicesLoader load_devices, pc::Probe* observer,
+        host::VideoModuleLoader load_video) {
     const host::SdlDevices* devices = nullptr;
     if (!options.headless) {
         std::string error;
@@ -218,8 +273,17 @@ int Run(const host::Options& options, host::SdlDevicesLoader load_devices, pc::P
         host::ForcedExit::Now(exit_code);
     });
     host::OutputFailures failures;
+    // Before the sound, which it takes: a video that cannot even be started stops the run.
+    VideoOutput video;
+    if (!options.video_out.empty()) {
+        const std::string problem = video.Open(options, load_video, machine, *clock, failures);
+        if (!problem.empty()) {
+            failures.Report("--video-out", problem);
+            return host::exit_code::kOutputFailed;
+        }
+    }
     SoundOutput sound;
-    sound.Open(options, devices, machine, *clock, failures);
+    sound.Open(options, devices, machine, *clock, failures, video.Recorder());
     machine.player().WarmUp();
     const bool text_in_window =
         !options.headless && host::ResolveConsole(options, terminal.InputIsTerminal(),
@@ -241,6 +305,7 @@ int Run(const host::Options& options, host::SdlDevicesLoader load_devices, pc::P
         quit_after = std::make_unique<QuitAfter>(machine, *options.quit_after_pass);
         probes.Add(quit_after.get());
     }
+    if (video.Recorder()) probes.Add(video.Recorder());
     if (observer) probes.Add(observer);
     machine.AttachProbe(&probes);
 
@@ -250,6 +315,7 @@ int Run(const host::Options& options, host::SdlDevicesLoader load_devices, pc::P
                                            : RunInWindow(options, *devices, machine, monitor,
                                                          text_in_window, capture.get());
     if (options.headless && capture) capture->Finish();
+    video.Finish();
     sound.Close();
     return failures.ExitCode(exit_code);
 }
@@ -257,7 +323,7 @@ int Run(const host::Options& options, host::SdlDevicesLoader load_devices, pc::P
 }  // namespace
 
 int RunVelox(const host::Options& options, host::SdlDevicesLoader load_devices,
-             pc::Probe* observer) {
+             pc::Probe* observer, host::VideoModuleLoader load_video) {
     // Before any thread exists, so that none of them takes a stop request it does not watch
     // for: SDL's and the sound server's threads start while the window module loads.
     host::SignalWatch::BlockStopSignals();
@@ -267,7 +333,7 @@ int RunVelox(const host::Options& options, host::SdlDevicesLoader load_devices,
     }
     // Every way out of here unwinds: the terminal is put back and the temporary files go.
     try {
-        return Run(options, load_devices, observer);
+        return Run(options, load_devices, observer, load_video);
     } catch (const host::NoWindow& error) {
         std::fprintf(stderr, "velox: cannot open a window: %s\n", error.what());
         return host::exit_code::kNoWindow;

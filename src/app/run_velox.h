@@ -4,10 +4,13 @@
 
 #include "host/options.h"
 #include "host/sdl_devices.h"
+#include "host/video_module.h"
 #include "pc/probe.h"
 
 // `load_devices` gives the window and the sound device when the run needs them (it is not
 // called for a headless run). `observer`, if given, also listens on the program's diagnostic
-// channel (benchmarks use it to time the frame loop).
+// channel (benchmarks use it to time the frame loop). `load_video` gives the video encoder
+// when the run writes video.
 int RunVelox(const host::Options& options, host::SdlDevicesLoader load_devices,
-             pc::Probe* observer = nullptr);
+             pc::Probe* observer = nullptr,
+             host::VideoModuleLoader load_video = &host::LoadOwnVideoModule);

@@ -2,7 +2,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <optional>
 #include <sstream>
 
@@ -50,6 +53,62 @@ CLI::Validator NotEmpty() {
         "");
 }
 
+// A file name that says which kind of video to write.
+CLI::Validator VideoFileName() {
+    return CLI::Validator(
+        [](const std::string& path) {
+            if (path.empty()) return std::string("an empty name");
+            if (VideoContainerFor(path)) return std::string();
+            return "'" + path + "' is no kind of video file velox writes; name it FILE.mp4 or " +
+                   "FILE.mkv";
+        },
+        "");
+}
+
+// "WxH", both in decimal, as (W, H); nothing for anything else.
+std::optional<std::pair<int, int>> ReadSize(const std::string& text) {
+    const auto read = [](std::string_view digits, int& number) {
+        const auto [rest, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        return !digits.empty() && std::isdigit(static_cast<unsigned char>(digits[0])) &&
+               error == std::errc() && rest == digits.data() + digits.size();
+    };
+    const auto x = text.find('x');
+    int width = 0, height = 0;
+    if (x == std::string::npos || !read(std::string_view(text).substr(0, x), width) ||
+        !read(std::string_view(text).substr(x + 1), height)) {
+        return std::nullopt;
+    }
+    return std::pair{width, height};
+}
+
+// A size the video can have: 4:3, both sides even, within the limits.
+CLI::Validator VideoSize() {
+    return CLI::Validator(
+        [](const std::string& text) {
+            const auto size = ReadSize(text);
+            if (!size) {
+                return "WxH is a width and a height in decimal, as 1600x1200, not '" + text + "'";
+            }
+            const auto [width, height] = *size;
+            if (std::int64_t(width) * 3 != std::int64_t(height) * 4) {
+                return text + " is not 4:3 (the monitor's shape), as 1600x1200, 1024x768, 640x480";
+            }
+            if (width % 2 != 0 || height % 2 != 0) {
+                return text + " has an odd side; 4:2:0 video needs both even (the width a "
+                              "multiple of 8)";
+            }
+            if (width < kMinVideoWidth || width > kMaxVideoWidth) {
+                return text + " is outside " + std::to_string(kMinVideoWidth) + "x" +
+                       std::to_string(kMinVideoWidth * 3 / 4) + ".." +
+                       std::to_string(kMaxVideoWidth) + "x" +
+                       std::to_string(kMaxVideoWidth * 3 / 4);
+            }
+            return std::string();
+        },
+        "");
+}
+
 // Every option velox takes: its names, its argument, what --help and the manual page say of
 // it, its limits and where its value goes. An option takes a statement here and a field in
 // Options. Options that make no sense together exclude each other.
@@ -71,10 +130,11 @@ void DeclareOptions(CLI::App& app, Options& o) {
     app.add_option("--audio-out", o.audio_out, "also write the music, as mixed, to a WAV file")
         ->type_name("FILE")
         ->check(NotEmpty());
-    CLI::Option* scale =
-        Limited(app.add_option("--scale", o.scale,
-                               "window size: 320 x 240 times N, the 4:3 shape in sharp pixels"),
-                "N", 1, kMaxScale);
+    CLI::Option* scale = Limited(
+        app.add_option("--scale", o.scale,
+                       "window size: 320 x 240 times N, the 4:3 shape in sharp pixels, brought "
+                       "down to the largest that fits the screen"),
+        "N", 1, kMaxScale);
     CLI::Option* fullscreen = app.add_flag("--fullscreen", o.fullscreen,
                                            "fill the screen (the picture keeps its 4:3 shape)");
     CLI::Option* console =
@@ -94,7 +154,29 @@ void DeclareOptions(CLI::App& app, Options& o) {
                                : "it is window or terminal, not '" + where + "'";
                 },
                 ""));
+    CLI::Option* video_out =
+        app.add_option("--video-out", o.video_out,
+                       "with --headless: write the whole run as the monitor showed it, with the "
+                       "music, as a video file: FILE.mp4 (H.264 4:2:0 and AAC, plays "
+                       "everywhere) or FILE.mkv (H.264 4:4:4 and FLAC, every pixel's colour and "
+                       "every sample kept)")
+            ->type_name("FILE")
+            ->check(VideoFileName());
+    CLI::Option* video_size =
+        app.add_option_function<std::string>(
+               "--video-size",
+               [&o](const std::string& text) {
+                   const auto size = ReadSize(text);  // checked already
+                   o.video_width = size->first;
+                   o.video_height = size->second;
+               },
+               "the video's size: 4:3, both sides even, from 320x240 to 4096x3072; without "
+               "it 1600x1200, the graphics screen's pixels at exactly 5 x 6")
+            ->type_name("WxH")
+            ->check(VideoSize());
     headless->excludes(scale)->excludes(fullscreen)->excludes(console);
+    video_out->needs(headless);
+    video_size->needs(video_out);
     scale->excludes(fullscreen);
 
     // --help and --version stand alone.
@@ -225,6 +307,17 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
     if (app.count("--help")) return {std::nullopt, 0, HelpText(), false};
     if (app.count("--version")) return {std::nullopt, 0, VersionText(), false};
     return {options, 0, "", false};
+}
+
+std::optional<VideoContainer> VideoContainerFor(const std::string& path) {
+    const auto dot = path.find_last_of("./");
+    if (dot == std::string::npos || path[dot] != '.' || dot + 1 == path.size()) return std::nullopt;
+    std::string extension = path.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    if (extension == "mp4") return VideoContainer::Mp4;
+    if (extension == "mkv") return VideoContainer::Matroska;
+    return std::nullopt;
 }
 
 ConsoleChoice ResolveConsole(const Options& options, bool input_is_terminal,

@@ -15,6 +15,18 @@ enum class ConsoleChoice {
     Terminal,   // the terminal; the window shows the graphics alone
 };
 
+// The 320 x 200 screen at 5 x 6, whole multiples at exactly 4:3.
+constexpr int kDefaultVideoWidth = 1600;
+constexpr int kDefaultVideoHeight = 1200;
+// --video-size: 4:3 with both sides even (what 4:2:0 video needs), from 320 x 240 to
+// 4096 x 3072.
+constexpr int kMinVideoWidth = 320;
+constexpr int kMaxVideoWidth = 4096;
+
+// The kinds of video file --video-out writes, by the file name's extension.
+enum class VideoContainer { Mp4, Matroska };
+std::optional<VideoContainer> VideoContainerFor(const std::string& path);
+
 struct Options {
     bool headless = false;
     std::optional<int> quit_after_pass;
@@ -23,6 +35,9 @@ struct Options {
     int scale = 0;  // 0: the default window size
     bool fullscreen = false;
     ConsoleChoice console = ConsoleChoice::Automatic;
+    std::string video_out;  // .mp4 or .mkv
+    int video_width = kDefaultVideoWidth;
+    int video_height = kDefaultVideoHeight;
 };
 
 // Automatic made definite: the window when neither standard input nor standard output is a

@@ -1,8 +1,8 @@
 #pragma once
-// The files the options write (--audio-out, --capture) are this program's own promise, kept
-// apart from DOS standard output and its rules: when one fails, the failure is reported at
-// once in one line on standard error, the intro goes on as the DOS program would, and the
-// run ends with exit_code::kOutputFailed instead of 0.
+// The files the options write (--audio-out, --capture, --video-out) are this program's own
+// promise, kept apart from DOS standard output and its rules: when one fails, the failure is
+// reported at once in one line on standard error, the intro goes on as the DOS program would,
+// and the run ends with exit_code::kOutputFailed instead of 0.
 
 #include <atomic>
 #include <string>

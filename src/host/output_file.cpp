@@ -15,6 +15,8 @@ namespace host {
 namespace {
 
 constexpr int kNameAttempts = 100;
+// Of the file's own name, what goes into the temporary one: the rest must fit in NAME_MAX.
+constexpr std::size_t kNameKept = 200;
 constexpr mode_t kNewFileMode = 0666;  // less the umask, as any new file gets
 
 // ".NAME.PID-N", in the folder of `path`: hidden, and unlike any name a user gives.
@@ -22,7 +24,8 @@ std::string TemporaryNameFor(const std::string& path, unsigned attempt) {
     static std::atomic<unsigned> serial{0};
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string name =
+        (slash == std::string::npos ? path : path.substr(slash + 1)).substr(0, kNameKept);
     const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
     char suffix[64];
     std::snprintf(suffix, sizeof suffix, ".%ld-%u-%x", long(::getpid()), serial++,

@@ -1,6 +1,6 @@
 #pragma once
-// A file that an option asks for (--audio-out, --capture), written so that a failure can
-// never pass for success and nothing the user did not name is touched:
+// A file that an option asks for (--audio-out, --capture, --video-out), written so that a
+// failure can never pass for success and nothing the user did not name is touched:
 //
 // - A regular file is written under a temporary name in the same folder, created anew
 //   (O_CREAT | O_EXCL: never through a link, never into a file another name points at), and
@@ -47,6 +47,9 @@ public:
     // "PATH: reason" for the first failure, else "".
     const std::string& Error() const { return error_; }
     const std::string& Path() const { return path_; }
+    // Where a regular file is written until Commit() (empty for a device, and once
+    // committed or erased): for a reader of what was written so far.
+    const std::string& TemporaryPath() const { return temporary_path_; }
 
 private:
     bool Fail(int error_number);

@@ -95,6 +95,32 @@ std::optional<std::string> CheckAudioFile(const std::string& path) {
                     "device");
 }
 
+// A video is written, then finished where it began (an index, sizes): it takes a regular file
+// or a new name, never a device or a pipe, and never a link.
+std::optional<std::string> CheckVideoFile(const std::string& path) {
+    constexpr char kOption[] = "--video-out";
+    if (path.back() == '/') return Line(kOption, path, "names a folder, not a file");
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        if (errno != ENOENT) return Line(kOption, path, std::strerror(errno));
+        if (auto problem = FolderProblem(FolderOf(path))) {
+            return Line(kOption, path, "cannot be created (" + *problem + ")");
+        }
+        return std::nullopt;
+    }
+    if (S_ISREG(status.st_mode)) {
+        if (auto problem = FolderProblem(FolderOf(path))) {
+            return Line(kOption, path, "cannot be replaced (" + *problem + ")");
+        }
+        return std::nullopt;
+    }
+    if (S_ISLNK(status.st_mode)) {
+        return Line(kOption, path,
+                    "a symbolic link; name the file itself (a link is never written through)");
+    }
+    return Line(kOption, path, KindOf(status.st_mode) + "; a video goes to a regular file");
+}
+
 // `path` with every link of its existing part followed, without a trailing separator.
 fs::path Resolved(const std::string& path) {
     std::error_code failed;
@@ -121,9 +147,27 @@ std::optional<std::string> CheckCollision(const Options& options) {
 
 }  // namespace
 
+// --video-out must name neither the WAV file nor the capture folder.
+std::optional<std::string> CheckVideoCollision(const Options& options) {
+    const fs::path video = Resolved(options.video_out);
+    if (!options.audio_out.empty() && video == Resolved(options.audio_out)) {
+        return "velox: --video-out " + options.video_out + " names the file that --audio-out " +
+               options.audio_out + " writes\n";
+    }
+    if (!options.capture_dir.empty() && video == Resolved(options.capture_dir)) {
+        return "velox: --video-out " + options.video_out + " names the folder that --capture " +
+               options.capture_dir + " writes into\n";
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> CheckOutputPaths(const Options& options) {
     if (!options.capture_dir.empty() && !options.audio_out.empty()) {
         if (auto problem = CheckCollision(options)) return problem;
+    }
+    if (!options.video_out.empty()) {
+        if (auto problem = CheckVideoCollision(options)) return problem;
+        if (auto problem = CheckVideoFile(options.video_out)) return problem;
     }
     if (!options.capture_dir.empty()) {
         if (auto problem = CheckCaptureFolder(options.capture_dir)) return problem;

@@ -11,6 +11,9 @@
 // and a link planted in a shared folder must never redirect a write), and a name that
 // --capture writes itself.
 // --capture DIR takes an existing folder, or a missing one whose parent exists.
+// --video-out FILE takes a regular file or a missing name in an existing folder (written beside
+// it and renamed into place), and neither the WAV file's name nor the capture folder's: a
+// video is finished where it began, so no device, pipe or link.
 
 #include <optional>
 #include <string>

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <string>
 
 namespace host {
 
@@ -19,6 +20,11 @@ WavRecorder::WavRecorder(WavWriter& wav)
 WavRecorder::~WavRecorder() {
     stop_.store(true);
     thread_.join();
+    if (const std::uint64_t dropped = dropped_.load(); dropped > 0) {
+        const std::uint64_t missing_ms = dropped * 1000 / std::uint64_t(wav_.Rate_hz());
+        wav_.ReportGap("the disk did not keep up with the music: " + std::to_string(missing_ms) +
+                       " ms of it are missing from the file");
+    }
 }
 
 void WavRecorder::Take(std::span<const float> chunk) {

@@ -1,7 +1,8 @@
 #pragma once
 // Records what the sound device plays: the audio callback hands each chunk over through a
 // ring, and a thread of the recorder's own writes it to the WAV file, so the callback never
-// waits for the disk.
+// waits for the disk. What does not fit in the ring is lost, and reported as the WAV file's
+// failure when the recording ends.
 
 #include <atomic>
 #include <cstdint>
@@ -19,7 +20,7 @@ public:
     static constexpr int kDrainInterval_ms = 20;
 
     explicit WavRecorder(WavWriter& wav);
-    ~WavRecorder();  // writes out what is still in the ring
+    ~WavRecorder();  // writes out what is still in the ring, and reports what was lost
     WavRecorder(const WavRecorder&) = delete;
     WavRecorder& operator=(const WavRecorder&) = delete;
 

@@ -53,7 +53,17 @@ WavWriter::~WavWriter() {
 void WavWriter::ReportFailure(const std::string& what) {
     if (stopped_) return;
     stopped_ = true;
+    ReportOnce(what);
+}
+
+void WavWriter::ReportOnce(const std::string& what) {
+    if (reported_) return;
+    reported_ = true;
     if (on_failure_) on_failure_(what);
+}
+
+void WavWriter::ReportGap(const std::string& why) {
+    ReportOnce(file_->Path() + ": " + why);
 }
 
 std::int16_t WavWriter::ToPcm(float sample) {

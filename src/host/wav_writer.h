@@ -38,17 +38,22 @@ public:
     void Append(std::span<const float> samples);
     // Writes the sizes into the header, closes the file and puts it in place.
     void Finish();
+    // Says that samples were lost before they reached the writer (`why`): the file is not
+    // what was played, which is reported as a failure, though what comes is still written.
+    void ReportGap(const std::string& why);
 
     static std::int16_t ToPcm(float sample);
 
 private:
     void ReportFailure(const std::string& what);
+    void ReportOnce(const std::string& what);
 
     std::unique_ptr<OutputFile> file_;
     int rate_hz_;
     std::uint64_t data_bytes_ = 0;
     bool finished_ = false;
     bool stopped_ = false;  // a write failed, or the format's size limit was reached
+    bool reported_ = false;
     FailureReport on_failure_;
 };
 

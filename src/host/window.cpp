@@ -50,28 +50,72 @@ bool video_connected = false;
 // Xlib ends the process when its connection to the display breaks (the X server killed or
 // gone), running no destructor: the terminal would stay in the program's mode and the
 // temporary files would stay behind. This handler ends it the same way, having put back
-// and erased what it can first. Xlib is reached through SDL's own copy of it, if loaded.
+// and erased what it can first.
 int DisplayLost(void*) {
     ForcedExit::Now(exit_code::kNoWindow, "velox: the display went away; the run ends here\n");
 }
 
-void EndOnDisplayLoss() {
+// Xlib also ends the process, the same way, on any request the server refused. The
+// window's requests refused are harmless ones: SDL wakes the event loop through a second
+// connection, and a wake-up that reaches the server after the window closed is refused
+// (BadWindow). At worst a frame would not show, so the run goes on.
+int RequestRefused(void*, void*) {
+    return 0;
+}
+
+// Xlib is reached through SDL's own copy of it, if loaded; SDL, which chains to Xlib's
+// default handlers, installed its own when the display opened.
+void TakeOverXlibErrors() {
     void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
     if (!x11) return;  // not on X11
     using IoErrorHandler = int (*)(void*);
     using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
+    using ErrorHandler = int (*)(void*, void*);
+    using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
     if (const auto set = reinterpret_cast<SetIoErrorHandler>(dlsym(x11, "XSetIOErrorHandler"))) {
         set(&DisplayLost);
+    }
+    if (const auto set = reinterpret_cast<SetErrorHandler>(dlsym(x11, "XSetErrorHandler"))) {
+        set(&RequestRefused);
     }
     dlclose(x11);  // SDL keeps it loaded
 }
 
-int DefaultScale() {
-    SDL_DisplayMode desktop{};
-    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) return kDefaultScale;
-    const int fit = std::min(int(desktop.w * kDesktopShare) / kAspectWidth,
-                             int(desktop.h * kDesktopShare) / kAspectHeight);
-    return std::clamp(fit, 1, kDefaultScale);
+// The largest whole scale whose window fits in `width` x `height`, at least 1.
+int ScaleThatFits(int width, int height) {
+    return std::max(std::min(width / kAspectWidth, height / kAspectHeight), 1);
+}
+
+// Where the window opens and how large. Fullscreen takes the whole display, and the window is
+// made that size here as well as flagged: with no window manager (a bare X server, a kiosk)
+// nothing else would resize it, and SDL would lay the picture out for a window larger than the
+// one on the screen. Otherwise 320 x 240 times the scale, centred on the part of the display
+// that windows may take (less panels and docks); a scale too large for it is brought down to
+// the largest that fits, with a word on standard error, so that the whole picture shows.
+SDL_Rect WindowPlace(const WindowSettings& settings) {
+    SDL_Rect display{};
+    if (settings.fullscreen && SDL_GetDisplayBounds(0, &display) == 0) return display;
+    SDL_Rect usable{};
+    const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
+    int scale = settings.scale;
+    if (scale == 0) {
+        scale = known ? std::min(ScaleThatFits(int(usable.w * kDesktopShare),
+                                               int(usable.h * kDesktopShare)),
+                                 kDefaultScale)
+                      : kDefaultScale;
+    } else if (known && scale > ScaleThatFits(usable.w, usable.h)) {
+        const int fit = ScaleThatFits(usable.w, usable.h);
+        std::fprintf(stderr,
+                     "velox: --scale %d (%d x %d) does not fit the screen's %d x %d; the window "
+                     "opens at --scale %d (%d x %d)\n",
+                     scale, kAspectWidth * scale, kAspectHeight * scale, usable.w, usable.h, fit,
+                     kAspectWidth * fit, kAspectHeight * fit);
+        scale = fit;
+    }
+    const int width = kAspectWidth * scale;
+    const int height = kAspectHeight * scale;
+    if (!known) return {int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED), width, height};
+    return {usable.x + (usable.w - width) / 2, usable.y + (usable.h - height) / 2, width, height};
 }
 
 // The window carries the program's icon, the same drawing as the desktop's.
@@ -125,18 +169,17 @@ Window::Window(const WindowSettings& settings, pc::Machine& machine)
     }
     video_connected = true;
     user_event_ = SDL_RegisterEvents(1);
-    const int scale = settings.scale > 0 ? settings.scale : DefaultScale();
+    const SDL_Rect place = WindowPlace(settings);
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("VELOX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               kAspectWidth * scale, kAspectHeight * scale, flags);
+    window_ = SDL_CreateWindow("VELOX", place.x, place.y, place.w, place.h, flags);
     if (!window_) {
         const std::string reason = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         video_connected = false;
         throw NoWindow(reason);
     }
-    EndOnDisplayLoss();
+    TakeOverXlibErrors();
     ShowIcon(window_);
     if (GraphicsProcessorPresent()) {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <utility>
 
 namespace pc {
 
@@ -57,7 +58,16 @@ void VirtualClock::Reach(Nanoseconds moment) {
     if (moment <= now_) return;
     const Nanoseconds from = now_;
     now_ = moment;
-    if (listener_) listener_(from, moment);
+    for (const auto& [id, listener] : listeners_) listener(from, moment);
+}
+
+VirtualClock::ListenerId VirtualClock::AddAdvanceListener(AdvanceListener listener) {
+    listeners_.emplace_back(next_listener_id_, std::move(listener));
+    return next_listener_id_++;
+}
+
+void VirtualClock::RemoveAdvanceListener(ListenerId id) {
+    std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
 }
 
 }  // namespace pc

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace pc {
 
@@ -61,18 +63,21 @@ public:
     void Wake() override {}
     double SwitchOnTimeOfDay_s() const override { return switch_on_time_of_day_s_; }
 
-    // Called with (from, to) whenever virtual time moves on, so that devices that run
-    // by the clock (the sound mixer writing a file) keep pace with it.
-    void OnAdvance(std::function<void(Nanoseconds, Nanoseconds)> listener) {
-        listener_ = std::move(listener);
-    }
+    // Called with (from, to) whenever virtual time moves on, so that devices that run by
+    // the clock (the sound mixer writing a file, the video recorder) keep pace with it. They
+    // are called in the order they were added.
+    using AdvanceListener = std::function<void(Nanoseconds, Nanoseconds)>;
+    using ListenerId = int;
+    ListenerId AddAdvanceListener(AdvanceListener listener);
+    void RemoveAdvanceListener(ListenerId id);
 
     static constexpr double kNoon_s = 12 * 3600.0;
 
 private:
     Nanoseconds now_ = 0;
     double switch_on_time_of_day_s_;
-    std::function<void(Nanoseconds, Nanoseconds)> listener_;
+    std::vector<std::pair<ListenerId, AdvanceListener>> listeners_;
+    ListenerId next_listener_id_ = 0;
 };
 
 }  // namespace pc

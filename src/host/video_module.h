@@ -1,0 +1,17 @@
+#pragma once
+// Loading the module that writes video files (see video_encoder.h).
+
+#include <filesystem>
+#include <string>
+
+#include "host/video_encoder.h"
+
+namespace host {
+
+// Loads the module at `module` (an absolute path); nullptr with `error` set when it cannot.
+const VideoModule* LoadVideoModule(const std::filesystem::path& module, std::string& error);
+
+// The module that belongs to the running executable (see own_module.h).
+const VideoModule* LoadOwnVideoModule(std::string& error);
+
+}  // namespace host

@@ -1,0 +1,190 @@
+// An output file of the options: created anew under a temporary name beside its place,
+// renamed into it only when committed, never written through what was planted under the
+// name; a device written in place; and every name that must not outlive the process listed
+// for a forced end, the program's temporary module file among them.
+
+#include "host/output_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "current_directory.h"
+#include "music/module_file.h"
+#include "pc/dos.h"
+#include "pc/services.h"
+#include "pc/temporary_files.h"
+#include "run_velox.h"
+#include "test_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::uint8_t> kBytes = {'n', 'e', 'w'};
+
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void Write(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// What stands under the output's name before it is written, and what must hold after.
+struct PlantedCase {
+    const char* name;
+    std::function<void(const fs::path& dir)> plant;
+    std::function<void(const fs::path& dir)> check;
+};
+
+void PrintTo(const PlantedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OutputFileOver : public testing::TestWithParam<PlantedCase> {};
+
+TEST_P(OutputFileOver, TheNameGetsTheNewFileAndNothingElseIsWritten) {
+    const ScratchDir scratch;
+    const fs::path& dir = scratch.path();
+    GetParam().plant(dir);
+    {
+        host::OutputFile file((dir / "out.png").string());
+        ASSERT_EQ(file.Error(), "");
+        // Until it is whole, the name keeps what it had.
+        ASSERT_TRUE(file.Write(kBytes));
+        if (fs::exists(dir / "out.png")) {
+            EXPECT_NE(ReadFile(dir / "out.png"), "new");
+        }
+        ASSERT_TRUE(file.Commit());
+    }
+    EXPECT_FALSE(fs::is_symlink(dir / "out.png"));
+    EXPECT_EQ(ReadFile(dir / "out.png"), "new");
+    GetParam().check(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputFileOver,
+    testing::Values(
+        PlantedCase{"Nothing", [](const fs::path&) {},
+                    [](const fs::path& dir) {
+                        EXPECT_EQ(Names(dir), std::vector<std::string>{"out.png"});
+                    }},
+        PlantedCase{"AnOldFile", [](const fs::path& dir) { Write(dir / "out.png", "old"); },
+                    [](const fs::path& dir) {
+                        EXPECT_EQ(Names(dir), std::vector<std::string>{"out.png"});
+                    }},
+        PlantedCase{"ALinkToAnotherFile",
+                    [](const fs::path& dir) {
+                        Write(dir / "victim", "victim");
+                        fs::create_symlink(dir / "victim", dir / "out.png");
+                    },
+                    [](const fs::path& dir) { EXPECT_EQ(ReadFile(dir / "victim"), "victim"); }},
+        PlantedCase{"ALinkToNowhere",
+                    [](const fs::path& dir) {
+                        fs::create_symlink(dir / "created-through-the-link", dir / "out.png");
+                    },
+                    [](const fs::path& dir) {
+                        EXPECT_FALSE(fs::exists(dir / "created-through-the-link"));
+                    }},
+        PlantedCase{"AHardLinkOfAnotherFile",
+                    [](const fs::path& dir) {
+                        Write(dir / "victim", "victim");
+                        fs::create_hard_link(dir / "victim", dir / "out.png");
+                    },
+                    [](const fs::path& dir) { EXPECT_EQ(ReadFile(dir / "victim"), "victim"); }}),
+    [](const testing::TestParamInfo<PlantedCase>& info) { return std::string(info.param.name); });
+
+TEST(OutputFile, NotCommittedLeavesNothingAndTheOldFileAsItWas) {
+    const ScratchDir scratch;
+    Write(scratch.path() / "out.wav", "old");
+    {
+        host::OutputFile file((scratch.path() / "out.wav").string());
+        ASSERT_TRUE(file.Write(kBytes));
+    }
+    EXPECT_EQ(Names(scratch.path()), std::vector<std::string>{"out.wav"});
+    EXPECT_EQ(ReadFile(scratch.path() / "out.wav"), "old");
+}
+
+TEST(OutputFile, ADeviceIsWrittenInPlaceAndItsFailureKept) {
+    host::OutputFile null("/dev/null");
+    EXPECT_FALSE(null.CanWriteAnywhere());
+    EXPECT_TRUE(null.Write(kBytes));
+    EXPECT_TRUE(null.Commit());
+    EXPECT_EQ(null.Error(), "");
+
+    host::OutputFile full("/dev/full");
+    EXPECT_FALSE(full.Write(kBytes));
+    EXPECT_FALSE(full.Write(kBytes));  // nothing more after the first failure
+    EXPECT_EQ(full.Error(), "/dev/full: No space left on device");
+}
+
+TEST(OutputFile, AFileInAMissingFolderFailsNamingIt) {
+    const ScratchDir scratch;
+    host::OutputFile file((scratch.path() / "missing" / "out.wav").string());
+    EXPECT_FALSE(file.Write(kBytes));
+    EXPECT_EQ(file.Error(),
+              (scratch.path() / "missing" / "out.wav").string() + ": No such file or directory");
+}
+
+// A forced end of the process runs no destructor: what it erases is what is listed.
+TEST(TemporaryFiles, AForcedEndErasesAnOutputNotYetInPlaceAndNothingInPlace) {
+    const ScratchDir scratch;
+    host::OutputFile done((scratch.path() / "done.png").string());
+    ASSERT_TRUE(done.Write(kBytes));
+    ASSERT_TRUE(done.Commit());
+    host::OutputFile unfinished((scratch.path() / "music.wav").string());
+    ASSERT_TRUE(unfinished.Write(kBytes));
+    ASSERT_EQ(Names(scratch.path()).size(), 2u);  // done.png and the temporary name
+    pc::TemporaryFiles::EraseAll();
+    EXPECT_EQ(Names(scratch.path()), std::vector<std::string>{"done.png"});
+}
+
+TEST(TemporaryFiles, TheModuleFileIsListedUntilTheProgramErasesIt) {
+    const ScratchDir scratch;
+    const CurrentDirectory in_scratch(scratch.path());
+    TestMachine tm;
+    const std::string name = pc::HostFileName(kModuleFileName);
+    pc::FileClose(pc::FileCreateTemporary(kModuleFileName));
+    ASSERT_TRUE(fs::exists(name));
+    pc::TemporaryFiles::EraseAll();
+    EXPECT_FALSE(fs::exists(name)) << "a forced end would leave the module file behind";
+
+    // Erased by the program, the name is the user's again: a file made under it later is
+    // not the program's to erase.
+    pc::FileClose(pc::FileCreateTemporary(kModuleFileName));
+    pc::FileErase(kModuleFileName);
+    Write(name, "the user's");
+    pc::TemporaryFiles::EraseAll();
+    EXPECT_EQ(ReadFile(name), "the user's");
+    EXPECT_EQ(pc::IoPending(), 0);
+}
+
+TEST(TemporaryFiles, SlotsAreReusedAndANameTooLongIsNotListed) {
+    const ScratchDir scratch;
+    for (int round = 0; round < 3 * pc::TemporaryFiles::kSlots; ++round) {
+        const fs::path path = scratch.path() / ("file-" + std::to_string(round));
+        Write(path, "x");
+        const pc::TemporaryFileListing listing(path.string());
+        if (round % 3 == 0) {
+            pc::TemporaryFiles::EraseAll();
+            EXPECT_FALSE(fs::exists(path)) << round;
+        }
+    }
+    EXPECT_EQ(pc::TemporaryFiles::Add(std::string(pc::TemporaryFiles::kMaxPathBytes, 'x')),
+              pc::TemporaryFiles::kNoTicket);
+}
+
+}  // namespace

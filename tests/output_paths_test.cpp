@@ -1,0 +1,108 @@
+// The options' outputs checked before anything is created: what --audio-out and --capture
+// may name, and what they may not.
+
+#include "host/output_paths.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "current_directory.h"
+#include "run_velox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PathCase {
+    const char* name;
+    const char* setup;  // shell commands run in a fresh directory first
+    const char* capture_dir;
+    const char* audio_out;
+    const char* refusal;  // in the line that refuses the command line; "" when accepted
+};
+
+void PrintTo(const PathCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OutputPaths : public testing::TestWithParam<PathCase> {};
+
+TEST_P(OutputPaths, AreCheckedBeforeAnythingIsCreated) {
+    const PathCase& c = GetParam();
+    const ScratchDir scratch;
+    const CurrentDirectory in_scratch(scratch.path());
+    if (*c.setup) {
+        ASSERT_EQ(std::system(c.setup), 0);
+    }
+    if (std::string(c.setup).find("socket") != std::string::npos) {
+        // A socket has no shell command of its own: bound here.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "socket");
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+    }
+    host::Options options;
+    options.capture_dir = c.capture_dir;
+    options.audio_out = c.audio_out;
+    const auto before = std::distance(fs::directory_iterator("."), fs::directory_iterator());
+    const auto refusal = host::CheckOutputPaths(options);
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), before)
+        << "the check created something";
+    if (*c.refusal) {
+        ASSERT_TRUE(refusal.has_value()) << "accepted";
+        EXPECT_NE(refusal->find(c.refusal), std::string::npos) << *refusal;
+        EXPECT_EQ(refusal->rfind("velox: ", 0), 0u) << *refusal;
+        EXPECT_EQ(refusal->find('\n'), refusal->size() - 1) << "not one line: " << *refusal;
+    } else {
+        EXPECT_FALSE(refusal.has_value()) << *refusal;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputPaths,
+    testing::Values(
+        PathCase{"ANewFile", "", "", "music.wav", ""},
+        PathCase{"ANewFileInAFolder", "mkdir out", "", "out/music.wav", ""},
+        PathCase{"AnExistingFile", "echo old > music.wav", "", "music.wav", ""},
+        PathCase{"DevNull", "", "", "/dev/null", ""}, PathCase{"DevFull", "", "", "/dev/full", ""},
+        PathCase{"ALinkToADevice", "ln -s /dev/null sink", "", "sink", ""},
+        PathCase{"AMissingFolder", "", "", "missing/music.wav",
+                 "missing/music.wav: cannot be created (missing: No such file or directory)"},
+        PathCase{"AFileAsTheFolder", "touch file", "", "file/music.wav", "file/music.wav: "},
+        PathCase{"AFolder", "mkdir music.wav", "", "music.wav", "music.wav: a folder"},
+        PathCase{"ATrailingSlash", "", "", "music/", "music/: names a folder"},
+        PathCase{"AFifo", "mkfifo music.wav", "", "music.wav", "music.wav: a FIFO"},
+        PathCase{"ASocket", ": socket", "", "socket", "socket: a socket"},
+        PathCase{"ALinkToAFile", "echo victim > victim && ln -s victim music.wav", "", "music.wav",
+                 "music.wav: a symbolic link"},
+        PathCase{"ALinkToNowhere", "ln -s nowhere music.wav", "", "music.wav",
+                 "music.wav: a symbolic link"},
+        PathCase{"ALinkToAFifo", "mkfifo pipe && ln -s pipe music.wav", "", "music.wav",
+                 "music.wav: a FIFO"},
+        PathCase{"ANewCaptureFolder", "", "cap", "", ""},
+        PathCase{"AnExistingCaptureFolder", "mkdir cap", "cap", "", ""},
+        PathCase{"ACaptureFolderThroughALink", "mkdir real && ln -s real cap", "cap", "", ""},
+        PathCase{"ACaptureFolderWithoutItsParent", "", "missing/cap", "",
+                 "--capture: missing/cap: cannot be created (missing: No such file or directory)"},
+        PathCase{"ACaptureFolderThatIsAFile", "touch cap", "cap", "",
+                 "--capture: cap: not a folder"},
+        PathCase{"AudioBesideTheFrames", "mkdir cap", "cap", "cap/music.wav", ""},
+        PathCase{"AudioAsAFrame", "mkdir cap", "cap", "cap/frame-000001.png",
+                 "--audio-out cap/frame-000001.png names a file that --capture cap writes"},
+        PathCase{"AudioAsAFrameOfANewCaptureFolder", "", "cap", "cap/frame-000001.png",
+                 "names a file that --capture cap writes"},
+        PathCase{"AudioAsAFadeStepByAnotherPath", "mkdir cap", "./cap/", "cap/../cap/fade-07.png",
+                 "names a file that --capture ./cap/ writes"},
+        PathCase{"AudioAsTheCaptureFolder", "", "out", "out", "names the folder"}),
+    [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
