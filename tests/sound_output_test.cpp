@@ -95,6 +95,23 @@ TEST(SoundCardOutputTest, StartsTheMusicAtOnce) {
     EXPECT_LT(onset - samples.begin(), kDeviceRate_hz / 1000);  // within a millisecond
 }
 
+// A device opened at the mixing rate itself (the browser's audio context) gets the card's
+// samples exactly as mixed, from the first one, in chunks of any size.
+TEST(SoundCardOutputTest, PassesTheMixThroughUnchangedAtTheMixingRate) {
+    Tone reference(440, 0.5), tone(440, 0.5);
+    pc::SoundCardOutput card(tone, kMixingRate_hz, kMixingRate_hz);
+    std::vector<float> expected(kMixingRate_hz / 2);
+    reference.Mix(expected);
+    std::vector<float> samples(expected.size());
+    std::size_t at = 0;
+    for (const std::size_t count : {1, 128, 7, 2000}) {
+        card.Render(std::span(samples).subspan(at, count));
+        at += count;
+    }
+    card.Render(std::span(samples).subspan(at));
+    EXPECT_EQ(samples, expected);
+}
+
 TEST(SoundCardOutputTest, GivesTheSameSamplesWhateverTheChunkSizes) {
     Tone tone_a(440, 0.5), tone_b(440, 0.5);
     pc::SoundCardOutput whole(tone_a, kMixingRate_hz, kDeviceRate_hz);

@@ -45,7 +45,10 @@ inline constexpr std::array<GlyphByte, 17> kGlyphBytes = {{
 inline void TextHasACharacterWithoutACodePage437Byte() {}
 inline void TextIsNotValidUtf8() {}
 
-consteval unsigned char ByteOf(char32_t glyph) {
+// ByteOf and Decode are constexpr rather than consteval: only the consteval functions below
+// call them, so they still run at compile time only, and clang 14 (the browser build's
+// compiler) wrongly rejects a consteval call whose argument uses a consteval caller's locals.
+constexpr unsigned char ByteOf(char32_t glyph) {
     if (glyph >= 0x20 && glyph <= 0x7E) return static_cast<unsigned char>(glyph);
     for (const GlyphByte& entry : kGlyphBytes) {
         if (entry.glyph == glyph) return entry.byte;
@@ -66,7 +69,7 @@ struct Utf8Literal {
 
 // Decodes the code point starting at units[i]; advances i past it.
 template <std::size_t N>
-consteval char32_t Decode(const Utf8Literal<N>& text, std::size_t& i) {
+constexpr char32_t Decode(const Utf8Literal<N>& text, std::size_t& i) {
     const auto lead = static_cast<unsigned char>(text.units[i++]);
     int continuation = 0;
     char32_t value = 0;

@@ -27,6 +27,11 @@ public:
     virtual void Reach(Nanoseconds moment) = 0;
     // Ends a WaitUntil in progress on another thread (a key arrived, a break was asked for).
     virtual void Wake() = 0;
+    // The machine waits for input with nothing else to do. A clock whose host delivers
+    // input on the machine's own thread (a browser page) lets the host run here, for at most
+    // `up_to` or until Wake(), and returns true. The others return false at once: their host
+    // runs on a thread of its own and the machine waits for it as it likes.
+    virtual bool LetHostRun(Nanoseconds /*up_to*/) { return false; }
     // Seconds after local midnight at which the machine was switched on: the BIOS tick
     // count counts from midnight.
     virtual double SwitchOnTimeOfDay_s() const = 0;

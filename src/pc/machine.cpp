@@ -123,8 +123,9 @@ void Machine::PortOut(std::uint16_t port, std::uint8_t value) {
 }
 
 void Machine::WaitForInput() {
+    if (clock_.LetHostRun(kInputWait_ns)) return;
     std::unique_lock lock(input_mutex_);
-    input_arrived_.wait_for(lock, std::chrono::milliseconds(50), [this] {
+    input_arrived_.wait_for(lock, std::chrono::nanoseconds(kInputWait_ns), [this] {
         return keyboard_.HasPending() || break_requested_.load();
     });
 }

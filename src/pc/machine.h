@@ -47,6 +47,8 @@ constexpr Nanoseconds kPortAccess_ns = 1'000;
 // A read of the BIOS tick count gives the host this much time back; reads in a loop that
 // does nothing else sleep until the count moves.
 constexpr Nanoseconds kPollIdle_ns = 1'000'000;
+// A key wait looks again this often even if no input was signalled.
+constexpr Nanoseconds kInputWait_ns = 50'000'000;
 
 class Machine {
 public:

@@ -155,8 +155,11 @@ void PlayerKit::WarmUp() {
         } catch (const std::exception&) {
             // Only time is lost: the first real song builds the tables itself.
         }
-        // The song's memory came from this thread's own pool, which nothing else uses.
+#ifdef __GLIBC__
+        // The song's memory came from this thread's own pool (glibc's per-thread arena),
+        // which nothing else uses.
         ::malloc_trim(0);
+#endif
     });
 }
 

@@ -8,6 +8,9 @@ namespace pc {
 
 SoundCardOutput::SoundCardOutput(MixSource& source, int mixing_rate_hz, int device_rate_hz)
     : source_(source), block_(kBlockFrames), scratch_(kPrimingChunkFrames) {
+    // An output at the mixing rate itself (a browser's audio context can be opened at any
+    // rate) takes the card's samples as they are.
+    if (mixing_rate_hz == device_rate_hz) return;
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     const soxr_quality_spec_t quality = soxr_quality_spec(kQuality, 0);
     // One thread: the audio callback is no place to wake workers.
@@ -33,7 +36,7 @@ void SoundCardOutput::Prime() {
 }
 
 SoundCardOutput::~SoundCardOutput() {
-    soxr_delete(resampler_);
+    if (resampler_) soxr_delete(resampler_);
 }
 
 std::size_t SoundCardOutput::Pull(void* self, soxr_in_t* data, std::size_t) {
@@ -48,6 +51,10 @@ std::size_t SoundCardOutput::Pull(void* self, soxr_in_t* data, std::size_t) {
 }
 
 void SoundCardOutput::Render(std::span<float> out) {
+    if (!resampler_) {
+        source_.Mix(out);
+        return;
+    }
     while (silence_to_drop_ > 0) {
         const std::size_t count = std::min(silence_to_drop_, scratch_.size());
         Resample(std::span(scratch_).first(count));

@@ -43,7 +43,7 @@ private:
     void Resample(std::span<float> out);
 
     MixSource& source_;
-    soxr_t resampler_ = nullptr;
+    soxr_t resampler_ = nullptr;  // none when the device runs at the mixing rate
     std::vector<float> block_;
     std::vector<float> scratch_;
     bool priming_ = false;

@@ -1,0 +1,152 @@
+// The intro, standing on an emulated PC, standing in a browser page: the WebAssembly
+// program's entry point and the calls the page makes into it (velox_*). The page's side
+// (canvas, keys, Web Audio) is web/velox-page.js.
+//
+// The program runs on the page's one thread. Its waits (the retrace, the BIOS tick count, a
+// key) go through the browser clock, which hands the thread back to the page until the
+// moment comes; the page's handlers call in here meanwhile.
+
+#include <emscripten.h>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "driver/intro.h"
+#include "host/browser/browser_clock.h"
+#include "host/browser/browser_keys.h"
+#include "host/browser/browser_screen.h"
+#include "host/text_renderer.h"
+#include "music/player_settings.h"
+#include "pc/dos.h"
+#include "pc/machine.h"
+#include "pc/vga.h"
+
+namespace {
+
+// DOS standard output: the text screen shows it; the page has no terminal besides.
+class PageConsole final : public pc::Console {
+  public:
+    int WriteStandardOutput(std::span<const std::uint8_t>) override { return 0; }
+    bool StandardOutputIsDevice() const override { return true; }
+    void WriteDirect(std::string_view) override {}
+};
+
+// The diagnostic channel, passed on to the page (which a test reads).
+class PageProbe final : public pc::Probe {
+  public:
+    explicit PageProbe(pc::Clock& clock) : clock_(clock) {}
+    void At(pc::ProbePoint point, int n) override {
+        const double machine_ms = double(clock_.Now()) / 1e6;
+        EM_ASM(
+            {
+                if (Module.veloxProbe) Module.veloxProbe($0, $1, $2);
+            },
+            int(point), n, machine_ms);
+    }
+
+  private:
+    pc::Clock& clock_;
+};
+
+// Everything the page talks to, alive for the page's whole life.
+struct Page {
+    explicit Page(int audio_rate_hz) : machine(clock, console), keys(machine), probe(clock) {
+        if (audio_rate_hz > 0) machine.player().ConnectOutput(audio_rate_hz);
+        machine.vga().AttachDisplay(&screen);
+        machine.AttachProbe(&probe);
+    }
+
+    host::BrowserClock clock;
+    PageConsole console;
+    pc::Machine machine;
+    host::BrowserScreen screen;
+    host::BrowserKeys keys;
+    PageProbe probe;
+    std::vector<float> audio;
+    std::vector<std::uint8_t> text_copy;
+    std::vector<std::uint8_t> text_colours;
+    std::vector<std::uint8_t> graphics_copy =
+        std::vector<std::uint8_t>(std::size_t(pc::kVideoMemorySize) * 4);
+};
+
+Page* page = nullptr;
+
+}  // namespace
+
+extern "C" {
+
+// The page shows the latest picture at its animation frame: true when it changed.
+EMSCRIPTEN_KEEPALIVE int velox_present() {
+    return page->screen.Present(pc::Vga::FrameAt(page->clock.Now())) ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* velox_pixels() {
+    return page->screen.Pixels();
+}
+EMSCRIPTEN_KEEPALIVE int velox_width() {
+    return page->screen.Width();
+}
+EMSCRIPTEN_KEEPALIVE int velox_height() {
+    return page->screen.Height();
+}
+EMSCRIPTEN_KEEPALIVE int velox_scanouts() {
+    return int(page->screen.Scanouts());
+}
+
+// The graphics screen as the program has drawn it so far (not what was last scanned out):
+// what the native frame capture writes at a probe point.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* velox_graphics_now() {
+    const pc::Vga& vga = page->machine.vga();
+    host::BrowserScreen::GraphicsToRgba(vga.Memory(), vga.dac().Components(),
+                                        page->graphics_copy.data());
+    return page->graphics_copy.data();
+}
+
+// The text screen as the program has written it so far, shown at retrace `frame` (which sets
+// the cursor's and the blinking characters' phase).
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* velox_text_now(int frame) {
+    page->text_copy.resize(std::size_t(host::kTextPixels) * 4);
+    page->text_colours.resize(host::kTextPixels);
+    host::BrowserScreen::TextToRgba(page->machine.vga().Text(), frame, page->text_colours,
+                                    page->text_copy.data());
+    return page->text_copy.data();
+}
+
+EMSCRIPTEN_KEEPALIVE void velox_key(int position, int make_code, int extended, int released) {
+    page->keys.Key(position, static_cast<std::uint8_t>(make_code), extended != 0, released != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void velox_set_hidden(int hidden) {
+    page->clock.SetHidden(hidden != 0);
+}
+
+// The next `frames` samples of the music at the audio rate, mono.
+EMSCRIPTEN_KEEPALIVE const float* velox_render_audio(int frames) {
+    page->audio.resize(static_cast<std::size_t>(frames));
+    page->machine.player().Render(page->audio);
+    return page->audio.data();
+}
+
+}  // extern "C"
+
+int main() {
+    // The page's audio context runs at the card's mixing rate, so its samples go out as
+    // mixed and the browser brings them to the hardware's rate; 0 when the page has no sound.
+    const int audio_rate_hz = EM_ASM_INT(
+        { return Module.veloxOpenAudio ? Module.veloxOpenAudio($0) | 0 : 0; }, kMixingRate_hz);
+    page = new Page(audio_rate_hz);  // lives as long as the page: its calls come at any time
+    int exit_code = 0;
+    try {
+        Intro();
+    } catch (const pc::ProgramEnd& end) {
+        page->machine.player().Stop();
+        exit_code = end.exit_code;
+    }
+    EM_ASM(
+        {
+            if (Module.veloxEnded) Module.veloxEnded($0);
+        },
+        exit_code);
+    return exit_code;
+}
