@@ -65,14 +65,17 @@ function keep(records, entry) {
 }
 
 // --- The screen: the picture as the window shows it, 4:3, sharp pixels: nearest neighbour
-// up to the largest whole multiple that fits (across and down each on its own), then one
-// linear pass to the canvas's size.
+// up to the largest whole multiple that fits (across and down each on its own), drawn into
+// the canvas at that size; then one linear pass to the canvas's size on the page, which the
+// browser's compositor makes as it shows the canvas (image-rendering: auto), so the page
+// draws each picture once.
 const canvas = document.getElementById('screen');
 const context = canvas.getContext('2d', { alpha: false });
 const source = document.createElement('canvas');
 const sourceContext = source.getContext('2d');
-const enlarged = document.createElement('canvas');
-const enlargedContext = enlarged.getContext('2d');
+let shownWidth = 1;   // the canvas's size on the page, in device pixels
+let shownHeight = 1;
+let lastPicture = null;
 
 function fitCanvas() {
   const scale = window.devicePixelRatio || 1;
@@ -85,28 +88,27 @@ function fitCanvas() {
   }
   canvas.style.width = `${Math.floor(width)}px`;
   canvas.style.height = `${Math.floor(height)}px`;
-  canvas.width = Math.max(1, Math.round(Math.floor(width) * scale));
-  canvas.height = Math.max(1, Math.round(Math.floor(height) * scale));
+  shownWidth = Math.max(1, Math.round(Math.floor(width) * scale));
+  shownHeight = Math.max(1, Math.round(Math.floor(height) * scale));
+  if (lastPicture) showPicture(lastPicture);
 }
 
 // Draws `image` (an ImageData of the screen's own size) on the canvas.
 function showPicture(image) {
+  lastPicture = image;
   if (source.width !== image.width || source.height !== image.height) {
     source.width = image.width;
     source.height = image.height;
   }
   sourceContext.putImageData(image, 0, 0);
-  const factorX = Math.max(1, Math.floor(canvas.width / image.width));
-  const factorY = Math.max(1, Math.floor(canvas.height / image.height));
-  if (enlarged.width !== image.width * factorX || enlarged.height !== image.height * factorY) {
-    enlarged.width = image.width * factorX;
-    enlarged.height = image.height * factorY;
+  const width = image.width * Math.max(1, Math.floor(shownWidth / image.width));
+  const height = image.height * Math.max(1, Math.floor(shownHeight / image.height));
+  if (canvas.width !== width || canvas.height !== height) {
+    canvas.width = width;
+    canvas.height = height;
   }
-  enlargedContext.imageSmoothingEnabled = false;
-  enlargedContext.drawImage(source, 0, 0, enlarged.width, enlarged.height);
-  context.imageSmoothingEnabled = true;
-  context.imageSmoothingQuality = 'low';  // bilinear
-  context.drawImage(enlarged, 0, 0, canvas.width, canvas.height);
+  context.imageSmoothingEnabled = false;
+  context.drawImage(source, 0, 0, width, height);
 }
 velox.showPicture = showPicture;
 
@@ -234,13 +236,17 @@ async function start() {
   await createVelox(program);
 
   let lastScanouts = 0;
+  const pictures = {};
   const frame = () => {
     if (!velox.frozen && program._velox_present()) {
       const width = program._velox_width();
       const height = program._velox_height();
       const at = program._velox_pixels();
-      const pixels = new Uint8ClampedArray(program.HEAPU8.buffer, at, width * height * 4);
-      showPicture(new ImageData(new Uint8ClampedArray(pixels), width, height));
+      // One picture of each size, refilled: no garbage at the display's rate.
+      const key = `${width}x${height}`;
+      pictures[key] = pictures[key] || new ImageData(width, height);
+      pictures[key].data.set(program.HEAPU8.subarray(at, at + width * height * 4));
+      showPicture(pictures[key]);
       const scanouts = program._velox_scanouts();
       if (scanouts > lastScanouts && velox.answeredAt_ms !== null && velox.firstFrameAt_ms === null) {
         velox.firstFrameAt_ms = performance.now();
