@@ -12,6 +12,7 @@ std::int64_t SteadyNow_ns() {
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+}  // namespace
 
 double LocalTimeOfDay_s() {
     const auto now = std::chrono::system_clock::now();
@@ -23,7 +24,6 @@ double LocalTimeOfDay_s() {
             .count();
     return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
 }
-}  // namespace
 
 RealClock::RealClock() : origin_ns_(SteadyNow_ns()), switch_on_time_of_day_s_(LocalTimeOfDay_s()) {}
 

@@ -15,6 +15,9 @@ namespace pc {
 using Nanoseconds = std::int64_t;
 constexpr Nanoseconds kNanosecondsPerSecond = 1'000'000'000;
 
+// Seconds since local midnight now, as a PC's real-time clock gives the BIOS at switch-on.
+double LocalTimeOfDay_s();
+
 class Clock {
 public:
     virtual ~Clock() = default;

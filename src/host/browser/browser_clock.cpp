@@ -3,9 +3,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <ctime>
 
 namespace host {
 
@@ -13,21 +11,10 @@ namespace {
 constexpr double kNanosecondsPerMillisecond = 1e6;
 // While hidden the page's timers run about once a second anyway: look that often.
 constexpr double kHiddenPoll_ms = 250;
-
-double LocalTimeOfDay_s() {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    const double fraction =
-        std::chrono::duration<double>(now - std::chrono::system_clock::from_time_t(seconds))
-            .count();
-    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
-}
 }  // namespace
 
 BrowserClock::BrowserClock()
-    : origin_ms_(emscripten_get_now()), switch_on_time_of_day_s_(LocalTimeOfDay_s()) {}
+    : origin_ms_(emscripten_get_now()), switch_on_time_of_day_s_(pc::LocalTimeOfDay_s()) {}
 
 pc::Nanoseconds BrowserClock::Now() {
     const double page_ms = Hidden() ? hidden_since_ms_ : emscripten_get_now();
