@@ -218,8 +218,10 @@ Window::~Window() {
     if (screen_) SDL_DestroyTexture(screen_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    video_connected = false;
+    // The video subsystem stays up until the process ends. Shutting it down puts Xlib's own
+    // error handler back before SDL closes its second connection, and a wake-up of the event
+    // loop still on its way there is then refused (BadWindow, the window being gone): Xlib's
+    // handler ends the process with exit code 1 after a run that ended well.
 }
 
 void Window::Nudge() {
@@ -296,7 +298,13 @@ void Window::ApplyMode(int mode) {
     } else if (text_mode_) {
         ShowWindow();
         showing_text_ = true;
-        shown_text_ = pc::TextScreen();  // the mode set clears it; the program's text follows
+        {
+            // The text as the program last left it: the mode set's clear is in it, or on its
+            // way in an event of its own. (Blanking here could lose text whose event was
+            // taken before this one.)
+            std::lock_guard lock(frame_mutex_);
+            shown_text_ = latest_text_;
+        }
         surface_valid_ = false;
         PresentText();
     } else if (shown_) {
