@@ -359,7 +359,10 @@ void Window::HoldUntilDismissed(const std::function<bool()>& stop) {
             dismissed = (event.type == SDL_KEYUP && event.key.keysym.scancode == pressed) ||
                         event.type == SDL_QUIT ||
                         (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE);
-            if (!dismissed && event.type == SDL_WINDOWEVENT) HandleEvent(event);
+            // The program's last text may still be on its way: its events are drawn here too.
+            if (!dismissed && (event.type == SDL_WINDOWEVENT || event.type == user_event_)) {
+                HandleEvent(event);
+            }
             return dismissed;
         });
     }
