@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "run_velox.h"
@@ -68,6 +69,19 @@ TEST(RealWindow, ShowsTheTitleScreenAndAKeyEndsTheIntro) {
     ASSERT_EQ(std::sscanf(stats.c_str(), "%lf %lf", &max_blue, &mean), 2) << stats;
     EXPECT_GT(max_blue, 0.8);
     EXPECT_GT(mean, 0.05);
+
+    // The floor moves at every retrace, so a later look shows another picture: frames keep
+    // reaching the window, also after the whole process was held up for a while (the window
+    // and the program then come back in whatever order).
+    ::kill(pid, SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(pid, SIGCONT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::string later = (dir.path() / "later.png").string();
+    ASSERT_EQ(std::system((env + " import -window " + window + " '" + later + "'").c_str()), 0);
+    const std::string differing =
+        CaptureOutput("compare -metric AE '" + shot + "' '" + later + "' null: 2>&1");
+    EXPECT_GT(std::atol(differing.c_str()), 1'000) << "pixels that differ: " << differing;
 
     // One key in the window ends the intro; the end screen follows and the program exits.
     ASSERT_EQ(std::system((xdotool + "key --window " + window + " space").c_str()), 0);
