@@ -58,24 +58,36 @@ std::optional<std::string> CheckCaptureFolder(const std::string& folder) {
     return std::nullopt;
 }
 
+// What every output file goes through first: a name that is not a folder's, then a new file
+// its folder can take, or a regular file its folder lets be replaced (written beside it and
+// renamed over it). True when that settles it, with the answer in `verdict`; otherwise
+// `status` holds the entry's own status (links not followed) for the caller's rules.
+bool SettledAsFile(const char* option, const std::string& path, struct stat& status,
+                   std::optional<std::string>& verdict) {
+    verdict = std::nullopt;
+    if (path.back() == '/') {
+        verdict = Line(option, path, "names a folder, not a file");
+        return true;
+    }
+    const bool exists = ::lstat(path.c_str(), &status) == 0;
+    if (!exists && errno != ENOENT) {
+        verdict = Line(option, path, std::strerror(errno));
+        return true;
+    }
+    if (exists && !S_ISREG(status.st_mode)) return false;
+    if (auto problem = FolderProblem(FolderOf(path))) {
+        verdict = Line(option, path,
+                       std::string(exists ? "cannot be replaced (" : "cannot be created (") +
+                           *problem + ")");
+    }
+    return true;
+}
+
 std::optional<std::string> CheckAudioFile(const std::string& path) {
     constexpr char kOption[] = "--audio-out";
-    if (path.back() == '/') return Line(kOption, path, "names a folder, not a file");
     struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0) {
-        if (errno != ENOENT) return Line(kOption, path, std::strerror(errno));
-        if (auto problem = FolderProblem(FolderOf(path))) {
-            return Line(kOption, path, "cannot be created (" + *problem + ")");
-        }
-        return std::nullopt;
-    }
-    if (S_ISREG(status.st_mode)) {
-        // Written beside it and renamed over it: the folder must take a new file.
-        if (auto problem = FolderProblem(FolderOf(path))) {
-            return Line(kOption, path, "cannot be replaced (" + *problem + ")");
-        }
-        return std::nullopt;
-    }
+    std::optional<std::string> verdict;
+    if (SettledAsFile(kOption, path, status, verdict)) return verdict;
     struct stat target {};
     if (S_ISLNK(status.st_mode)) {
         if (::stat(path.c_str(), &target) != 0 || S_ISREG(target.st_mode)) {
@@ -99,21 +111,9 @@ std::optional<std::string> CheckAudioFile(const std::string& path) {
 // or a new name, never a device or a pipe, and never a link.
 std::optional<std::string> CheckVideoFile(const std::string& path) {
     constexpr char kOption[] = "--video-out";
-    if (path.back() == '/') return Line(kOption, path, "names a folder, not a file");
     struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0) {
-        if (errno != ENOENT) return Line(kOption, path, std::strerror(errno));
-        if (auto problem = FolderProblem(FolderOf(path))) {
-            return Line(kOption, path, "cannot be created (" + *problem + ")");
-        }
-        return std::nullopt;
-    }
-    if (S_ISREG(status.st_mode)) {
-        if (auto problem = FolderProblem(FolderOf(path))) {
-            return Line(kOption, path, "cannot be replaced (" + *problem + ")");
-        }
-        return std::nullopt;
-    }
+    std::optional<std::string> verdict;
+    if (SettledAsFile(kOption, path, status, verdict)) return verdict;
     if (S_ISLNK(status.st_mode)) {
         return Line(kOption, path,
                     "a symbolic link; name the file itself (a link is never written through)");
