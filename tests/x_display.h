@@ -1,7 +1,6 @@
 #pragma once
 // A private X server (Xvfb) for tests that open a real window.
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,7 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
+
+#include "background_server.h"
 
 class XvfbDisplay {
 public:
@@ -24,28 +24,11 @@ public:
             ++number;
         }
         const std::string name = ":" + std::to_string(number);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            const int devnull = ::open("/dev/null", O_RDWR);
-            ::dup2(devnull, STDIN_FILENO);
-            ::dup2(devnull, STDOUT_FILENO);
-            ::dup2(devnull, STDERR_FILENO);
-            ::execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-                     "tcp", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
+        pid_ = StartSilently("Xvfb", {name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
         // Ready once a client can talk to it.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (std::system(("xdpyinfo -display " + name + " >/dev/null 2>&1").c_str()) == 0) {
-                name_ = name;
-                return;
-            }
-            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                pid_ = -1;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (WaitUntilAnswering(pid_, "xdpyinfo -display " + name + " >/dev/null 2>&1",
+                               std::chrono::seconds(30))) {
+            name_ = name;
         }
     }
     ~XvfbDisplay() { Stop(); }
