@@ -19,6 +19,8 @@
 #include "effects/scroll_text.h"
 #include "pc/services.h"
 
+#include "font_tool.h"
+
 #ifndef VELOX_ASSETS_DIR
 #error "VELOX_ASSETS_DIR must name the assets directory"
 #endif
@@ -30,23 +32,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 const fs::path kAssets = VELOX_ASSETS_DIR;
 
 // Runs the tool; true when it succeeds.
-bool MakeRomFont(const fs::path& in, const fs::path& out) {
-    const std::string command = std::string("\"") + MAKE_ROM_FONT + "\" \"" + in.string() +
-                                "\" \"" + out.string() + "\" 2>/dev/null";
-    return std::system(command.c_str()) == 0;
-}
+bool MakeRomFont(const fs::path& in, const fs::path& out) { return MakeFont(MAKE_ROM_FONT, in, out); }
 
 TEST(MakeRomFont, ReproducesTheCommittedFont) {
     const fs::path out = fs::path(testing::TempDir()) / "rom_font_rebuilt.bin";
@@ -56,14 +45,6 @@ TEST(MakeRomFont, ReproducesTheCommittedFont) {
     EXPECT_EQ(rebuilt, ReadFile(kAssets / "rom_font.bin"))
         << "assets/rom_font.bin is stale: rebuild it from assets/rom_font.txt";
     fs::remove(out);
-}
-
-// Replaces the first occurrence of `from` at or after `header`.
-std::string Edit(std::string source, const std::string& header, const std::string& from,
-                 const std::string& to) {
-    const std::size_t at = source.find(from, source.find(header));
-    if (at != std::string::npos) source.replace(at, from.size(), to);
-    return source;
 }
 
 TEST(MakeRomFont, RefusesMalformedSourcesAndWritesNothing) {

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "font_tool.h"
+
 #ifndef VELOX_ASSETS_DIR
 #error "VELOX_ASSETS_DIR must name the assets directory"
 #endif
@@ -33,23 +35,10 @@ namespace fs = std::filesystem;
 constexpr int kRows = pc::kVgaFontGlyphRows;
 constexpr int kColumns = pc::kVgaGlyphColumns;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 const fs::path kAssets = VELOX_ASSETS_DIR;
 
 // Runs the tool; true when it succeeds.
-bool MakeVgaFont(const fs::path& in, const fs::path& out) {
-    const std::string command = std::string("\"") + MAKE_VGA_FONT + "\" \"" + in.string() +
-                                "\" \"" + out.string() + "\" 2>/dev/null";
-    return std::system(command.c_str()) == 0;
-}
+bool MakeVgaFont(const fs::path& in, const fs::path& out) { return MakeFont(MAKE_VGA_FONT, in, out); }
 
 TEST(MakeVgaFont, ReproducesTheCommittedFont) {
     const fs::path out = fs::path(testing::TempDir()) / "vga_font_rebuilt.bin";
@@ -59,16 +48,6 @@ TEST(MakeVgaFont, ReproducesTheCommittedFont) {
     EXPECT_EQ(rebuilt, ReadFile(kAssets / "vga_font.bin"))
         << "assets/vga_font.bin is stale: rebuild it from assets/vga_font.txt";
     fs::remove(out);
-}
-
-// Replaces the first occurrence of `from` at or after `header`.
-std::string Edit(std::string source, const std::string& header, const std::string& from,
-                 const std::string& to) {
-    const std::size_t header_at = source.find(header);
-    if (header_at == std::string::npos) return source;
-    const std::size_t at = source.find(from, header_at);
-    if (at != std::string::npos) source.replace(at, from.size(), to);
-    return source;
 }
 
 TEST(MakeVgaFont, RefusesMalformedSourcesAndWritesNothing) {
