@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "driver/random.h"
+#include "pc/random.h"
 #include "effects/floor_renderer.h"
 #include "effects/scroll_text.h"
 #include "effects/scroller.h"

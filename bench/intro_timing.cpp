@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "app/run_velox.h"
-#include "host/sdl_module.h"
+#include "host/modules/sdl_module.h"
 
 namespace {
 

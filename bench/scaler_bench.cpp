@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "host/sharp_scaler.h"
+#include "host/monitor/sharp_scaler.h"
 
 static void BM_SharpScale(benchmark::State& state) {
     const int width = int(state.range(0));

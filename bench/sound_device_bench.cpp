@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "host/sound_device.h"
+#include "host/sound/sound_device.h"
 #include "music/embedded_module.h"
 #include "pc/player_kit.h"
 

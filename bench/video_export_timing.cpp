@@ -16,9 +16,9 @@
 #include <string>
 
 #include "app/run_velox.h"
-#include "host/sdl_module.h"
-#include "host/video_encoder.h"
-#include "host/video_module.h"
+#include "host/modules/sdl_module.h"
+#include "host/video/video_encoder.h"
+#include "host/modules/video_module.h"
 
 namespace {
 

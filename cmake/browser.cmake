@@ -2,15 +2,11 @@
 # beside them instead of the SDL one. scripts/build-web.sh configures it and puts the result
 # into web/.
 
-add_library(velox_browser_host STATIC
-  src/host/browser/browser_clock.cpp
-  src/host/browser/browser_keys.cpp
-  src/host/browser/browser_screen.cpp
-  src/host/text_renderer.cpp)
-target_link_libraries(velox_browser_host PUBLIC velox_pc)
-target_include_directories(velox_browser_host PUBLIC src)
+add_subdirectory(src/host/monitor)
+add_subdirectory(src/host/keyboard)
+add_subdirectory(src/host/browser)
 
-add_executable(velox_program_web src/app/run_in_browser.cpp)
+add_executable(velox_program_web src/app/run_in_browser.cpp src/app/run_program.cpp)
 target_link_libraries(velox_program_web PRIVATE velox_program velox_browser_host)
 set_target_properties(velox_program_web PROPERTIES OUTPUT_NAME velox-program SUFFIX .js)
 target_link_options(velox_program_web PRIVATE

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "app/run_velox.h"
-#include "host/exit_codes.h"
-#include "host/options.h"
-#include "host/sdl_module.h"
-#include "host/standard_handles.h"
+#include "host/process/exit_codes.h"
+#include "app/options.h"
+#include "host/modules/sdl_module.h"
+#include "host/process/standard_handles.h"
 
 int main(int argc, char** argv) {
     host::ReserveStandardHandles();

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/dac_colour.h"
+#include "host/monitor/dac_colour.h"
 
 TEST(Dac, WritesAdvanceThroughRedGreenBlueThenTheNextEntry) {
     pc::Dac dac;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/random.h"
+#include "pc/random.h"
 #include "effects/floor_grid.h"
 #include "effects/scroll_text.h"
 #include "effects/stars.h"

@@ -8,7 +8,7 @@
 #include <regex>
 #include <set>
 
-#include "host/velox_icon.h"
+#include "host/window/velox_icon.h"
 #include "rgba_png_reader.h"
 #include "run_velox.h"
 

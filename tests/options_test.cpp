@@ -1,6 +1,6 @@
 // The command line: what each one means, and how each wrong one is refused.
 
-#include "host/options.h"
+#include "app/options.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // name; a device written in place; and every name that must not outlive the process listed
 // for a forced end, the program's temporary module file among them.
 
-#include "host/output_file.h"
+#include "host/files/output_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // The options' outputs checked before anything is created: what --audio-out and --capture
 // may name, and what they may not.
 
-#include "host/output_paths.h"
+#include "app/output_paths.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

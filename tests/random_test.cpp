@@ -1,4 +1,4 @@
-#include "driver/random.h"
+#include "pc/random.h"
 
 #include <gtest/gtest.h>
 

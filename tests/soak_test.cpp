@@ -10,7 +10,7 @@
 
 #include "current_directory.h"
 #include "driver/intro.h"
-#include "driver/random.h"
+#include "pc/random.h"
 #include "effects/scroll_text.h"
 #include "effects/floor_grid.h"
 #include "effects/scroller.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/random.h"
+#include "pc/random.h"
 #include "effects/floor_renderer.h"
 #include "pc/services.h"
 #include "screen/layout.h"

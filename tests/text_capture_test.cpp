@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "endscreen/end_screen_script.h"
-#include "host/text_renderer.h"
+#include "host/monitor/text_renderer.h"
 #include "png_reader.h"
 #include "run_velox.h"
 

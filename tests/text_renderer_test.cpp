@@ -1,13 +1,13 @@
 // The text screen as the monitor shows it: 9 x 16 cells from the adapter's font, the line
 // drawing codes joined through the ninth column, the 16 text colours, blink and cursor.
 
-#include "host/text_renderer.h"
+#include "host/monitor/text_renderer.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "host/dac_colour.h"
+#include "host/monitor/dac_colour.h"
 #include "pc/vga_font.h"
 
 namespace {

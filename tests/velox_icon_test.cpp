@@ -1,7 +1,7 @@
 // The program's icon is one drawing at every size: transparent outside its rounded tile,
 // opaque within, and the same picture whatever the size it is drawn at.
 
-#include "host/velox_icon.h"
+#include "host/window/velox_icon.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The video module's encoder: what is left on disk when opening, writing or finishing fails,
 // and when it does not.
 
-#include "host/video_encoder.h"
+#include "host/video/video_encoder.h"
 
 #include <gtest/gtest.h>
 

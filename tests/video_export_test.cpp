@@ -16,9 +16,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/sharp_scaler.h"
-#include "host/video_encoder.h"
-#include "host/yuv_converter.h"
+#include "host/monitor/sharp_scaler.h"
+#include "host/video/video_encoder.h"
+#include "host/video/yuv_converter.h"
 #include "pc/vga.h"
 #include "png_reader.h"
 #include "run_velox.h"

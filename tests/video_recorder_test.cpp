@@ -1,14 +1,14 @@
 // The video recorder against a PC on the virtual clock and an encoder that only takes notes:
 // one picture per retrace, the screen as it stood, and only the rows that changed converted.
 
-#include "host/video_recorder.h"
+#include "host/video/video_recorder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "host/video_progress.h"
+#include "host/video/video_progress.h"
 #include "pc/vga.h"
 #include "test_machine.h"
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "current_directory.h"
-#include "host/sample_ring.h"
-#include "host/wav_recorder.h"
-#include "host/wav_sound_device.h"
-#include "host/wav_writer.h"
+#include "host/files/sample_ring.h"
+#include "host/files/wav_recorder.h"
+#include "host/files/wav_sound_device.h"
+#include "host/files/wav_writer.h"
 #include "music/embedded_module.h"
 #include "pc/clock.h"
 #include "pc/player_kit.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/velox_icon.h"
+#include "host/window/velox_icon.h"
 #include "velox_in_window.h"
 #include "x_display.h"
 

@@ -2,7 +2,7 @@
 // every colour the DAC can show, and 4:2:0 blocks checked against what a plain conversion
 // would rebuild.
 
-#include "host/yuv_converter.h"
+#include "host/video/yuv_converter.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "host/dac_colour.h"
+#include "host/monitor/dac_colour.h"
 
 namespace {
 

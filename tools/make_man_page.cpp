@@ -5,7 +5,7 @@
 #include <iostream>
 #include <string>
 
-#include "host/options.h"
+#include "app/options.h"
 
 namespace {
 
@@ -28,7 +28,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::ofstream out(argv[1]);
-    out << ".TH VELOX 6 \"\" \"velox 1.0\" \"Games\"\n"
+    std::string version = host::VersionText();
+    version.pop_back();  // its line's end
+    out << ".TH VELOX 6 \"\" \"" << version << "\" \"Games\"\n"
            ".SH NAME\nvelox \\- the VELOX intro of 1994\n"
            ".SH SYNOPSIS\n.B velox\n[\\fIOPTION\\fR]...\n"
            ".SH DESCRIPTION\n"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "host/rgba_png_writer.h"
+#include "tools/rgba_png_writer.h"
 #include "pc/code_page_437.h"
 #include "pc/vga_font.h"
 

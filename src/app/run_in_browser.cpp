@@ -13,11 +13,11 @@
 #include <span>
 #include <vector>
 
-#include "driver/intro.h"
+#include "app/run_program.h"
 #include "host/browser/browser_clock.h"
 #include "host/browser/browser_keys.h"
 #include "host/browser/browser_screen.h"
-#include "host/text_renderer.h"
+#include "host/monitor/monitor_renderer.h"
 #include "music/player_settings.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
@@ -65,10 +65,8 @@ struct Page {
     host::BrowserKeys keys;
     PageProbe probe;
     std::vector<float> audio;
-    std::vector<std::uint8_t> text_copy;
-    std::vector<std::uint8_t> text_colours;
-    std::vector<std::uint8_t> graphics_copy =
-        std::vector<std::uint8_t>(std::size_t(pc::kVideoMemorySize) * 4);
+    host::MonitorPicture screen_now;
+    std::vector<std::uint32_t> pixels_now;
 };
 
 Page* page = nullptr;
@@ -98,19 +96,17 @@ EMSCRIPTEN_KEEPALIVE int velox_scanouts() {
 // what the native frame capture writes at a probe point.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* velox_graphics_now() {
     const pc::Vga& vga = page->machine.vga();
-    host::BrowserScreen::GraphicsToRgba(vga.Memory(), vga.dac().Components(),
-                                        page->graphics_copy.data());
-    return page->graphics_copy.data();
+    page->screen_now.TakeGraphics(vga.Memory(), vga.dac().Components());
+    host::MonitorRenderer::ToPixels(page->screen_now, host::PixelOrder::Rgba, page->pixels_now);
+    return reinterpret_cast<const std::uint8_t*>(page->pixels_now.data());
 }
 
 // The text screen as the program has written it so far, shown at retrace `frame` (which sets
 // the cursor's and the blinking characters' phase).
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* velox_text_now(int frame) {
-    page->text_copy.resize(std::size_t(host::kTextPixels) * 4);
-    page->text_colours.resize(host::kTextPixels);
-    host::BrowserScreen::TextToRgba(page->machine.vga().Text(), frame, page->text_colours,
-                                    page->text_copy.data());
-    return page->text_copy.data();
+    page->screen_now.TakeText(page->machine.vga().Text(), frame);
+    host::MonitorRenderer::ToPixels(page->screen_now, host::PixelOrder::Rgba, page->pixels_now);
+    return reinterpret_cast<const std::uint8_t*>(page->pixels_now.data());
 }
 
 EMSCRIPTEN_KEEPALIVE void velox_key(int position, int make_code, int extended, int released) {
@@ -136,13 +132,7 @@ int main() {
     const int audio_rate_hz = EM_ASM_INT(
         { return Module.veloxOpenAudio ? Module.veloxOpenAudio($0) | 0 : 0; }, kMixingRate_hz);
     page = new Page(audio_rate_hz);  // lives as long as the page: its calls come at any time
-    int exit_code = 0;
-    try {
-        Intro();
-    } catch (const pc::ProgramEnd& end) {
-        page->machine.player().Stop();
-        exit_code = end.exit_code;
-    }
+    const int exit_code = RunProgram(page->machine);
     EM_ASM(
         {
             if (Module.veloxEnded) Module.veloxEnded($0);

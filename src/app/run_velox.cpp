@@ -14,23 +14,19 @@
 #include <thread>
 #include <vector>
 
-#include "driver/intro.h"
-#include "host/exit_codes.h"
-#include "host/forced_exit.h"
-#include "host/frame_capture.h"
-#include "host/key_input.h"
-#include "host/options.h"
-#include "host/output_failures.h"
-#include "host/output_paths.h"
-#include "host/sdl_devices.h"
-#include "host/signals.h"
-#include "host/terminal.h"
-#include "host/video_encoder.h"
-#include "host/video_progress.h"
-#include "host/video_recorder.h"
-#include "host/wav_recorder.h"
-#include "host/wav_sound_device.h"
-#include "host/wav_writer.h"
+#include "app/options.h"
+#include "app/output_paths.h"
+#include "app/run_program.h"
+#include "app/sound_output.h"
+#include "app/video_output.h"
+#include "host/files/frame_capture.h"
+#include "host/files/output_failures.h"
+#include "host/modules/sdl_devices.h"
+#include "host/process/exit_codes.h"
+#include "host/process/forced_exit.h"
+#include "host/process/signals.h"
+#include "host/terminal/key_input.h"
+#include "host/terminal/terminal.h"
 #include "pc/clock.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
@@ -88,117 +84,6 @@ public:
 private:
     pc::Machine& machine_;
     int pass_;
-};
-
-int RunProgram(pc::Machine& machine) {
-    try {
-        Intro();
-    } catch (const pc::ProgramEnd& end) {
-        // However the program ended (a break, a run-time error), its music ends with it.
-        machine.player().Stop();
-        return end.exit_code;
-    }
-}
-
-// Where the music goes: the SDL audio device when one opens (with --audio-out recording what
-// it plays), else the files as the device (the WAV file, the video's sound track, or both from
-// one mix), paced by the virtual clock when headless and by the real one in a window. With
-// none of them, the intro plays silently and the kit finds no Sound Blaster. A file that fails
-// stays the device: the mix goes on, unwritten.
-class SoundOutput {
-public:
-    // `video`, if given, takes the mix of a headless run.
-    void Open(const host::Options& options, const host::SdlDevices* devices, pc::Machine& machine,
-              pc::Clock& clock, host::OutputFailures& failures, host::VideoRecorder* video) {
-        if (devices) device_ = devices->open_sound(machine.player());
-        const bool device_open = device_ && device_->IsOpen();
-        if (!options.audio_out.empty()) {
-            const int rate_hz =
-                device_open ? device_->Rate_hz() : host::AudioDevice::kWantedRate_hz;
-            wav_ = std::make_unique<host::WavWriter>(
-                options.audio_out, rate_hz,
-                [&failures](const std::string& what) { failures.Report("--audio-out", what); });
-        }
-        if (device_open) {
-            machine.player().ConnectOutput(device_->Rate_hz());
-            if (wav_) {
-                recorder_ = std::make_unique<host::WavRecorder>(*wav_);
-                device_->Record(recorder_.get());
-            }
-            device_->Resume();
-        } else if (wav_ || video) {
-            const int rate_hz = wav_ ? wav_->Rate_hz() : host::AudioDevice::kWantedRate_hz;
-            std::vector<host::WavSoundDevice::Sink> sinks;
-            if (wav_) {
-                sinks.push_back([wav = wav_.get()](std::span<const float> s) { wav->Append(s); });
-            }
-            if (video) {
-                sinks.push_back([video](std::span<const float> s) { video->AddSound(s); });
-            }
-            machine.player().ConnectOutput(rate_hz);
-            wav_device_ =
-                std::make_unique<host::WavSoundDevice>(machine.player(), rate_hz, std::move(sinks));
-            if (options.headless) {
-                wav_device_->FollowVirtualClock(static_cast<pc::VirtualClock&>(clock));
-            } else {
-                wav_device_->FollowRealTime();
-            }
-        }
-    }
-
-    // The players stop before the file they write is finished and put in place.
-    void Close() {
-        wav_device_.reset();
-        device_.reset();
-        recorder_.reset();
-        wav_.reset();
-    }
-    ~SoundOutput() { Close(); }
-
-private:
-    std::unique_ptr<host::WavWriter> wav_;
-    std::unique_ptr<host::WavRecorder> recorder_;
-    std::unique_ptr<host::AudioDevice> device_;
-    std::unique_ptr<host::WavSoundDevice> wav_device_;
-};
-
-// --video-out: the encoder from the video module and the recorder that films the monitor on
-// the virtual clock. A file that fails during the run is reported through `failures`.
-class VideoOutput {
-public:
-    // Returns what stops the file before the run ("PATH: reason", or what cannot be loaded or
-    // opened), else "".
-    std::string Open(const host::Options& options, host::VideoModuleLoader load_module,
-                     pc::Machine& machine, pc::Clock& clock, host::OutputFailures& failures) {
-        if (!options.headless) return "it records on the virtual clock; add --headless";
-        std::string error;
-        const host::VideoModule* module = load_module(error);
-        if (!module) return "cannot load the video module (" + error + ")";
-        const auto container = host::VideoContainerFor(options.video_out);
-        encoder_ = module->open({options.video_out, container.value_or(host::VideoContainer::Mp4),
-                                 options.video_width, options.video_height,
-                                 host::AudioDevice::kWantedRate_hz},
-                                error);
-        if (!encoder_) return error;
-        progress_ = std::make_unique<host::VideoProgress>(
-            host::VideoProgress::ErrorIsTerminal(),
-            host::VideoProgress::OutputSharesErrorTerminal(), options.quit_after_pass);
-        recorder_ = std::make_unique<host::VideoRecorder>(
-            machine, static_cast<pc::VirtualClock&>(clock), *encoder_, options.video_width,
-            options.video_height, *progress_,
-            [&failures](const std::string& what) { failures.Report("--video-out", what); });
-        return "";
-    }
-    host::VideoRecorder* Recorder() { return recorder_.get(); }
-    // The run has ended: the file finished and put in place.
-    void Finish() {
-        if (recorder_) recorder_->Finish();
-    }
-
-private:
-    std::unique_ptr<host::VideoEncoder> encoder_;
-    std::unique_ptr<host::VideoProgress> progress_;
-    std::unique_ptr<host::VideoRecorder> recorder_;
 };
 
 // The program on its own thread while the window runs on this one; whatever ends the
@@ -274,7 +159,7 @@ int Run(const host::Options& options, host::SdlDevicesLoader load_devices, pc::P
     });
     host::OutputFailures failures;
     // Before the sound, which it takes: a video that cannot even be started stops the run.
-    VideoOutput video;
+    app::VideoOutput video;
     if (!options.video_out.empty()) {
         const std::string problem = video.Open(options, load_video, machine, *clock, failures);
         if (!problem.empty()) {
@@ -282,7 +167,7 @@ int Run(const host::Options& options, host::SdlDevicesLoader load_devices, pc::P
             return host::exit_code::kOutputFailed;
         }
     }
-    SoundOutput sound;
+    app::SoundOutput sound;
     sound.Open(options, devices, machine, *clock, failures, video.Recorder());
     machine.player().WarmUp();
     const bool text_in_window =
@@ -309,7 +194,9 @@ int Run(const host::Options& options, host::SdlDevicesLoader load_devices, pc::P
     if (observer) probes.Add(observer);
     machine.AttachProbe(&probes);
 
-    // With the window as the keyboard too, the end of standard input answers nothing.
+    // The keys come last, once everything a key could reach is in place: the first one may
+    // answer the prompt at once. With the window as the keyboard too, the end of standard
+    // input answers nothing.
     host::KeyInput keys(machine, terminal.InputIsTerminal(), !text_in_window);
     const int exit_code = options.headless ? RunProgram(machine)
                                            : RunInWindow(options, *devices, machine, monitor,

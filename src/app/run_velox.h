@@ -2,9 +2,9 @@
 // Runs velox with the given options: the emulated PC on this machine's window, sound and
 // terminal, and the intro on it. Returns the program's exit code.
 
-#include "host/options.h"
-#include "host/sdl_devices.h"
-#include "host/video_module.h"
+#include "app/options.h"
+#include "host/modules/sdl_devices.h"
+#include "host/modules/video_module.h"
 #include "pc/probe.h"
 
 // `load_devices` gives the window and the sound device when the run needs them (it is not

@@ -8,7 +8,7 @@
 #include "effects/scroll_text.h"
 #include "effects/scroller.h"
 #include "effects/stars.h"
-#include "driver/random.h"
+#include "pc/random.h"
 #include "endscreen/show_end_screen.h"
 #include "music/module_file.h"
 #include "music/player_settings.h"

@@ -1,6 +1,6 @@
 #include "effects/stars.h"
 
-#include "driver/random.h"
+#include "pc/random.h"
 #include "pc/services.h"
 #include "screen/layout.h"
 

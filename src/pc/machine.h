@@ -50,6 +50,9 @@ constexpr Nanoseconds kPollIdle_ns = 1'000'000;
 // A key wait looks again this often even if no input was signalled.
 constexpr Nanoseconds kInputWait_ns = 50'000'000;
 
+// What DOS gives a program ended by Ctrl-C or Ctrl-Break.
+constexpr int kBreakExitCode = 255;
+
 class Machine {
 public:
     Machine(Clock& clock, Console& console, std::size_t heap_size = Heap::kDefaultSize);
@@ -71,8 +74,8 @@ public:
     void StrikeKey(std::uint8_t make_code);
     void ReleaseStruckKey();
     // Any thread: Ctrl-C / Ctrl-Break; the program ends at its next contact with exit code
-    // 255 (or the one given, for the host's own stop requests) and no report.
-    void RequestBreak(int exit_code = 255);
+    // kBreakExitCode (or the one given, for the host's own stop requests) and no report.
+    void RequestBreak(int exit_code = kBreakExitCode);
     bool BreakRequested() const { return break_requested_.load(); }
 
     void AttachProbe(Probe* probe) { probe_ = probe; }
@@ -134,7 +137,7 @@ private:
     bool only_polled_ = false;  // nothing but port reads since the last tick count read
     bool in_interrupt_ = false;
     std::atomic<bool> break_requested_{false};
-    std::atomic<int> break_exit_code_{255};
+    std::atomic<int> break_exit_code_{kBreakExitCode};
     std::atomic<bool> waiting_for_key_{false};
     std::uint64_t key_waits_ = 0;  // guarded by input_mutex_
     Probe* probe_ = nullptr;

@@ -6,9 +6,10 @@
 // dropped or repeated.
 
 #include <cstdint>
-#include <span>
 #include <vector>
 
+#include "host/monitor/monitor_picture.h"
+#include "host/monitor/monitor_renderer.h"
 #include "pc/text_screen.h"
 #include "pc/vga.h"
 
@@ -16,8 +17,6 @@ namespace host {
 
 class BrowserScreen final : public pc::Display {
   public:
-    BrowserScreen();
-
     void ModeSet(std::uint8_t mode) override;
     void Scanout(const pc::VideoMemory& pixels, const pc::DacComponents& dac) override;
     void ShowText(const pc::TextScreen& screen) override;
@@ -26,37 +25,17 @@ class BrowserScreen final : public pc::Display {
     // the graphics mode, 720 x 400 in text mode, RGBA bytes row by row. Returns false when it
     // is the same picture as the last call returned.
     bool Present(std::int64_t frame);
-    const std::uint8_t* Pixels() const { return picture_.data(); }
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-
+    const std::uint8_t* Pixels() const {
+        return reinterpret_cast<const std::uint8_t*>(renderer_.Pixels().data());
+    }
+    int Width() const { return renderer_.Width(); }
+    int Height() const { return renderer_.Height(); }
     // Retraces scanned out in the graphics mode since the start.
     std::int64_t Scanouts() const { return scanouts_; }
 
-    // Mode 13h memory and DAC as RGBA bytes (each 6-bit DAC value widened by the rule the
-    // window and the captures use).
-    static void GraphicsToRgba(const pc::VideoMemory& pixels, const pc::DacComponents& dac,
-                               std::uint8_t* rgba);
-    // The text screen as shown at retrace `frame`, 720 x 400 RGBA bytes; `colours` is room
-    // for the colour numbers (kTextPixels).
-    static void TextToRgba(const pc::TextScreen& screen, std::int64_t frame,
-                           std::span<std::uint8_t> colours, std::uint8_t* rgba);
-
   private:
-    bool text_mode_ = true;
-    pc::TextScreen text_;
-    std::uint64_t text_version_ = 1;         // counts changes of text_ (and of the mode)
-    std::uint64_t graphics_version_ = 0;     // counts scanouts
-    std::vector<std::uint8_t> graphics_;     // the latest scanout, RGBA
-    std::vector<std::uint8_t> text_pixels_;  // colour numbers
-    std::vector<std::uint8_t> picture_;
-    int width_ = 0;
-    int height_ = 0;
-    // What the last Present showed.
-    bool shown_text_ = false;
-    std::uint64_t shown_version_ = 0;
-    bool shown_cursor_lit_ = false;
-    bool shown_blink_lit_ = false;
+    MonitorPicture latest_;  // the latest scanout, or the text screen as the program left it
+    MonitorRenderer renderer_{PixelOrder::Rgba};
     std::int64_t scanouts_ = 0;
 };
 

@@ -1,0 +1,31 @@
+#include "app/video_output.h"
+
+namespace app {
+
+std::string VideoOutput::Open(const host::Options& options, host::VideoModuleLoader load_module,
+                              pc::Machine& machine, pc::Clock& clock,
+                              host::OutputFailures& failures) {
+    if (!options.headless) return "it records on the virtual clock; add --headless";
+    std::string error;
+    const host::VideoModule* module = load_module(error);
+    if (!module) return "cannot load the video module (" + error + ")";
+    const auto container = host::VideoContainerFor(options.video_out);
+    encoder_ = module->open({options.video_out, container.value_or(host::VideoContainer::Mp4),
+                             options.video_width, options.video_height},
+                            error);
+    if (!encoder_) return error;
+    progress_ = std::make_unique<host::VideoProgress>(host::VideoProgress::ErrorIsTerminal(),
+                                                      host::VideoProgress::OutputSharesErrorTerminal(),
+                                                      options.quit_after_pass);
+    recorder_ = std::make_unique<host::VideoRecorder>(
+        machine, static_cast<pc::VirtualClock&>(clock), *encoder_, options.video_width,
+        options.video_height, *progress_,
+        [&failures](const std::string& what) { failures.Report("--video-out", what); });
+    return "";
+}
+
+void VideoOutput::Finish() {
+    if (recorder_) recorder_->Finish();
+}
+
+}  // namespace app

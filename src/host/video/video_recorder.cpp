@@ -1,0 +1,69 @@
+#include "host/video/video_recorder.h"
+
+#include "pc/vga.h"
+
+namespace host {
+
+VideoRecorder::VideoRecorder(pc::Machine& machine, pc::VirtualClock& clock, VideoEncoder& encoder,
+                             int width, int height, VideoProgress& progress,
+                             FailureReport on_failure)
+    : machine_(machine),
+      clock_(clock),
+      encoder_(encoder),
+      width_(width),
+      height_(height),
+      progress_(progress),
+      on_failure_(std::move(on_failure)),
+      enlarged_(std::size_t(width) * std::size_t(height)) {
+    listener_ =
+        clock_.AddAdvanceListener([this](pc::Nanoseconds, pc::Nanoseconds to) { FilmUntil(to); });
+}
+
+VideoRecorder::~VideoRecorder() {
+    if (!finished_) clock_.RemoveAdvanceListener(listener_);
+}
+
+void VideoRecorder::At(pc::ProbePoint point, int n) {
+    if (point == pc::ProbePoint::PassStart) progress_.PassBegins(n);
+}
+
+void VideoRecorder::AddSound(std::span<const float> samples) {
+    if (!failed_ && !finished_) Check(encoder_.AddSound(samples));
+}
+
+bool VideoRecorder::Finish() {
+    // At least the screen as the machine was switched on, however short the run.
+    FilmUntil(clock_.Now());
+    clock_.RemoveAdvanceListener(listener_);
+    finished_ = true;
+    if (!failed_) Check(encoder_.Finish());
+    progress_.Finish(next_retrace_, encoder_.BytesWritten());
+    return !failed_;
+}
+
+void VideoRecorder::FilmUntil(pc::Nanoseconds moment) {
+    // Time stood still on the screen since the last advance: each retrace passed on the way
+    // shows it as it is now.
+    while (pc::Vga::FrameStart(next_retrace_) <= moment) Film(next_retrace_++);
+}
+
+void VideoRecorder::Film(std::int64_t retrace) {
+    if (failed_) return;
+    const pc::Vga& vga = machine_.vga();
+    picture_.TakeFrom(vga, retrace);
+    if (!renderer_.Render(picture_)) {
+        Check(encoder_.RepeatPicture());
+    } else {
+        const auto runs = renderer_.Enlarge(enlarged_.data(), width_, width_, height_, true);
+        Check(encoder_.AddPicture(enlarged_.data(), width_, runs));
+    }
+    progress_.Picture(retrace + 1, encoder_.BytesWritten(), !picture_.graphics);
+}
+
+void VideoRecorder::Check(bool ok) {
+    if (ok || failed_) return;
+    failed_ = true;
+    if (on_failure_) on_failure_(encoder_.Error());
+}
+
+}  // namespace host
