@@ -1,0 +1,71 @@
+// The CRT model: the CPU implementation's speed in output megapixels a second, and the
+// shader's cost per frame under Mesa's software renderer (llvmpipe, no GPU).
+
+#include <GLES2/gl2.h>
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "crt_test_pictures.h"
+#include "egl_offscreen_context.h"
+#include "host/monitor/crt_gl_program.h"
+#include "host/monitor/crt_renderer.h"
+
+namespace {
+
+const RgbPicture& Picture(bool text) {
+    static const RgbPicture title = TitleScreenPicture();
+    static const RgbPicture screen = TextScreenPicture();
+    return text ? screen : title;
+}
+
+// Arguments: output width, 4:3 height; 1 for the text screen, 0 for the title screen.
+void BM_CrtCpu(benchmark::State& state) {
+    const int width = int(state.range(0));
+    const int height = width * 3 / 4;
+    const RgbPicture& picture = Picture(state.range(1) != 0);
+    host::CrtRenderer renderer;
+    renderer.Configure(picture.width, picture.height, width, height);
+    std::vector<std::uint8_t> target(std::size_t(width) * height * 3);
+    for (auto _ : state) {
+        renderer.Render(picture.pixels.data(), picture.Pitch(), target.data(),
+                        std::size_t(width) * 3);
+        benchmark::ClobberMemory();
+    }
+    state.counters["Mpx/s"] = benchmark::Counter(double(state.iterations()) * width * height / 1e6,
+                                                 benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CrtCpu)->Args({1600, 0})->Args({3200, 0})->Args({1600, 1})->Args({1200, 0})->Unit(
+    benchmark::kMillisecond);
+
+// Arguments: output width, 4:3 height; 1 to draw the full model even where the size would
+// choose a lighter level (960 x 720 shows the sharp picture), as the cost's upper bound.
+void BM_CrtShader(benchmark::State& state) {
+    const int width = int(state.range(0));
+    const int height = width * 3 / 4;
+    const RgbPicture& picture = Picture(false);
+    host::CrtParameters parameters =
+        host::MakeCrtParameters(picture.width, picture.height, width, height);
+    if (state.range(1) != 0) parameters.level = host::CrtLevel::kFull;
+    EglOffscreenContext context(width, height);
+    if (!context.Ok()) {
+        state.SkipWithError(context.Error().c_str());
+        return;
+    }
+    host::CrtGlProgram program;
+    program.Draw(parameters, picture.pixels.data(), picture.Pitch(), 0, 0);
+    glFinish();
+    for (auto _ : state) {
+        program.Draw(parameters, picture.pixels.data(), picture.Pitch(), 0, 0);
+        glFinish();
+    }
+    state.SetLabel(context.Renderer());
+}
+BENCHMARK(BM_CrtShader)
+    ->Args({960, 1})
+    ->Args({1280, 0})
+    ->Args({1600, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
