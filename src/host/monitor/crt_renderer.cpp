@@ -52,20 +52,6 @@ inline void EncodeLight(const float* light, const float* gain, const std::uint8_
 #endif
 }
 
-// Writes the RGB8 pixel `pixel` `count` times from `out` on; returns the end.
-inline std::uint8_t* RepeatPixel(const std::uint8_t* pixel, int count, std::uint8_t* out) {
-    // Four bytes at a time, the fourth overwritten by the next pixel; the last pixel alone, so
-    // that nothing is written past it.
-    std::uint32_t four;
-    std::memcpy(&four, pixel, 3);
-    for (; count > 1; --count, out += 3) std::memcpy(out, &four, 4);
-    if (count == 1) {
-        std::memcpy(out, pixel, 3);
-        out += 3;
-    }
-    return out;
-}
-
 // `out` = weight[0] * the column left of `light` + weight[1] * it + weight[2] * the right one.
 inline void WeighNeighbours(const float* light, const float* weight, float* out) {
 #if defined(__SSE2__)
@@ -135,9 +121,9 @@ void CrtRenderer::Configure(int source_width, int source_height, int output_widt
     black_row_.assign(std::size_t(source_width) * 3, 0);
     rows_.clear();
     spot_tables_.clear();
-    columns_.clear();
+    edge_columns_.clear();
+    pixel_index_.clear();
     glow_columns_.clear();
-    spans_.clear();
     mask_phosphors_.clear();
     sharp_rows_.clear();
     sharp_columns_.clear();
@@ -190,13 +176,15 @@ void CrtRenderer::ConfigureFull() {
         rows_[std::size_t(y)] = row;
     }
 
-    // Columns: each source pixel a rectangle, its edges spread by the video amplifier.
-    columns_.resize(std::size_t(width));
+    // Columns: each source pixel a rectangle, its edges spread by the video amplifier. Most
+    // columns show their source pixel alone; those near an edge are listed to weigh their
+    // neighbours when those differ.
+    std::vector<std::int32_t> sources(static_cast<std::size_t>(width));
     const double sigma = p.edge_sigma_source_pixels;
     for (int x = 0; x < width; ++x) {
         const double at = (x + 0.5) * p.source_width / width;
         const int source = std::min(int(std::floor(at)), p.source_width - 1);
-        OutputColumn column{{0, 0, 0}};
+        sources[std::size_t(x)] = source;
         double sum = 0;
         double weights[3];
         for (int j = -1; j <= 1; ++j) {
@@ -205,17 +193,11 @@ void CrtRenderer::ConfigureFull() {
                 NormalIntegral((at - left) / sigma) - NormalIntegral((at - left - 1.0) / sigma);
             sum += weights[j + 1];
         }
+        EdgeColumn column{x, source, {0, 0, 0}, false, false};
         for (int j = 0; j < 3; ++j) column.weight[j] = float(weights[j] / sum);
-        columns_[std::size_t(x)] = column;
-        const bool pure =
-            column.weight[0] < kNeighbourWeightFloor && column.weight[2] < kNeighbourWeightFloor;
-        if (!pure) {
-            spans_.push_back({source, 1, x});
-        } else if (!spans_.empty() && spans_.back().edge < 0 && spans_.back().source == source) {
-            ++spans_.back().count;
-        } else {
-            spans_.push_back({source, 1, -1});
-        }
+        column.left_counts = column.weight[0] >= kNeighbourWeightFloor;
+        column.right_counts = column.weight[2] >= kNeighbourWeightFloor;
+        if (column.left_counts || column.right_counts) edge_columns_.push_back(column);
     }
 
     glow_.Configure(p);
@@ -236,16 +218,24 @@ void CrtRenderer::ConfigureFull() {
                     (c == phosphor ? 1.0f : p.mask_dim) * p.mask_gain[std::size_t(c)];
             }
         }
-        // Even rows of dots, then odd rows, shifted by half a triad.
-        mask_phosphors_.resize(std::size_t(2 * width));
-        for (int kind = 0; kind < 2; ++kind) {
-            for (int x = 0; x < width; ++x) {
+    }
+    // Even rows of dots, then odd rows, shifted by half a triad.
+    mask_phosphors_.assign(std::size_t(2 * width), 0);
+    pixel_index_.resize(std::size_t(2 * width));
+    for (int kind = 0; kind < 2; ++kind) {
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = std::size_t(kind * width + x);
+            if (p.mask) {
                 const int within = (x + kind * p.mask_row_shift_pixels) % p.mask_triad_pixels;
-                mask_phosphors_[std::size_t(kind * width + x)] =
-                    std::uint8_t(CrtMaskPhosphor(within, p.mask_triad_pixels));
+                mask_phosphors_[at] = std::uint8_t(CrtMaskPhosphor(within, p.mask_triad_pixels));
             }
+            pixel_index_[at] = 3 * sources[std::size_t(x)] + mask_phosphors_[at];
         }
     }
+    glow_light_.assign(std::size_t(p.glow_rows) * std::size_t(p.source_width) * 4, 0.0f);
+    edges_.assign(std::size_t(p.source_height) * std::size_t(p.source_width + 1), 0);
+    black_edges_.assign(std::size_t(p.source_width + 1), 0);
+    black_edges_.front() = black_edges_.back() = 1;
 }
 
 void CrtRenderer::ConfigureDoubleScan() {
@@ -266,7 +256,45 @@ void CrtRenderer::BeginFrame(const std::uint8_t* source, std::size_t source_pitc
     }
     source_ = source;
     source_pitch_ = source_pitch;
-    if (parameters_.level == CrtLevel::kFull) glow_.Compute(source, source_pitch);
+    if (parameters_.level == CrtLevel::kFull) PrepareFullFrame();
+}
+
+void CrtRenderer::PrepareFullFrame() {
+    const CrtParameters& p = parameters_;
+    glow_.Compute(source_, source_pitch_);
+    // The glow at each source column of each glow row, its share of the light taken and in
+    // sRGB's primaries.
+    const std::vector<std::uint8_t>& cells = glow_.Cells();
+    const float scale = p.glow_share / 255.0f;
+    const float* m = p.phosphor_to_srgb.data();
+    for (int g = 0; g < p.glow_rows; ++g) {
+        const std::uint8_t* row = &cells[std::size_t(g) * std::size_t(p.glow_columns) * 3];
+        float* out = &glow_light_[std::size_t(g) * std::size_t(p.source_width) * 4];
+        for (int i = 0; i < p.source_width; ++i) {
+            const GlowColumn& column = glow_columns_[std::size_t(i)];
+            float v[3];
+            for (int c = 0; c < 3; ++c) {
+                const float a = row[3 * column.cell + c];
+                const float b = row[3 * column.next_cell + c];
+                v[c] = scale * (a + column.weight * (b - a));
+            }
+            float* o = out + 4 * i;
+            o[0] = m[0] * v[0] + m[1] * v[1] + m[2] * v[2];
+            o[1] = m[3] * v[0] + m[4] * v[1] + m[5] * v[2];
+            o[2] = m[6] * v[0] + m[7] * v[1] + m[8] * v[2];
+            o[3] = 0.0f;
+        }
+    }
+    // Where each source row's pixels differ from their left neighbours (both ends count).
+    for (int y = 0; y < p.source_height; ++y) {
+        const std::uint8_t* line = source_ + std::size_t(y) * source_pitch_;
+        std::uint8_t* edges = &edges_[std::size_t(y) * std::size_t(p.source_width + 1)];
+        edges[0] = edges[p.source_width] = 1;
+        for (int i = 1; i < p.source_width; ++i) {
+            const std::uint8_t* a = line + 3 * i;
+            edges[i] = ((a[-3] ^ a[0]) | (a[-2] ^ a[1]) | (a[-1] ^ a[2])) != 0;
+        }
+    }
 }
 
 void CrtRenderer::RenderRows(std::uint8_t* target, std::size_t target_pitch, int first_row,
@@ -288,6 +316,12 @@ void CrtRenderer::Render(const std::uint8_t* source, std::size_t source_pitch, s
     RenderRows(target, target_pitch, 0, parameters_.output_height);
 }
 
+const std::uint8_t* CrtRenderer::ScanlineEdges(int scanline) const {
+    if (scanline < 0 || scanline >= kMonitorScanlines) return black_edges_.data();
+    return &edges_[std::size_t(scanline / parameters_.scanlines_per_source_row) *
+                   std::size_t(parameters_.source_width + 1)];
+}
+
 const std::uint8_t* CrtRenderer::ScanlineRow(int scanline) const {
     if (scanline < 0 || scanline >= kMonitorScanlines) return black_row_.data();
     return source_ + std::size_t(scanline / parameters_.scanlines_per_source_row) * source_pitch_;
@@ -298,24 +332,9 @@ void CrtRenderer::RenderFullRow(int y, std::uint8_t* out) const {
     const OutputRow& row = rows_[std::size_t(y)];
     const int source_width = p.source_width;
 
-    // The glow along this row, per cell, its share of the light already taken.
-    float glow[3 * 256];
-    {
-        const std::vector<std::uint8_t>& cells = glow_.Cells();
-        const std::uint8_t* upper =
-            &cells[std::size_t(row.glow_row) * std::size_t(p.glow_columns) * 3];
-        const std::uint8_t* lower =
-            &cells[std::size_t(row.glow_next_row) * std::size_t(p.glow_columns) * 3];
-        const float scale = p.glow_share / 255.0f;
-        for (int k = 0; k < p.glow_columns * 3; ++k) {
-            glow[k] =
-                scale * (float(upper[k]) + row.glow_weight * (float(lower[k]) - float(upper[k])));
-        }
-    }
-
-    // Down: each source column's light at this row from the three nearest scanlines, then the
-    // glow, then from the phosphors' primaries to sRGB's. Four floats a column (the fourth
-    // unused) for the vector unit, and one column of black each side.
+    // Down: each source column's light at this row from the three nearest scanlines, turned
+    // from the phosphors' primaries to sRGB's, plus the glow. Four floats a column (the fourth
+    // unused), and one column of black each side.
     alignas(16) float light[4 * (kMaxSourceWidth + 2)];
     std::fill_n(light, 4, 0.0f);
     float* column_light = light + 4;
@@ -326,85 +345,81 @@ void CrtRenderer::RenderFullRow(int y, std::uint8_t* out) const {
         const float* spot_above = &spot_tables_[std::size_t(row.spot_table) * 3 * 256];
         const float* spot_own = spot_above + 256;
         const float* spot_below = spot_own + 256;
+        const float* glow = &glow_light_[std::size_t(row.glow_row) * std::size_t(source_width) * 4];
+        const float* next_glow =
+            &glow_light_[std::size_t(row.glow_next_row) * std::size_t(source_width) * 4];
         const float* m = p.phosphor_to_srgb.data();
+#if defined(__SSE2__)
+        const __m128 red_to = _mm_setr_ps(m[0], m[3], m[6], 0.0f);
+        const __m128 green_to = _mm_setr_ps(m[1], m[4], m[7], 0.0f);
+        const __m128 blue_to = _mm_setr_ps(m[2], m[5], m[8], 0.0f);
+        const __m128 glow_weight = _mm_set1_ps(row.glow_weight);
+#endif
         for (int i = 0; i < source_width; ++i) {
-            const GlowColumn& g = glow_columns_[std::size_t(i)];
-            float v[3];
-            for (int c = 0; c < 3; ++c) {
-                const int k = 3 * i + c;
-                const float halo = glow[3 * g.cell + c] +
-                                   g.weight * (glow[3 * g.next_cell + c] - glow[3 * g.cell + c]);
-                v[c] = spot_above[above[k]] + spot_own[own[k]] + spot_below[below[k]] + halo;
-            }
+            const int k = 3 * i;
+            const float r = spot_above[above[k]] + spot_own[own[k]] + spot_below[below[k]];
+            const float g =
+                spot_above[above[k + 1]] + spot_own[own[k + 1]] + spot_below[below[k + 1]];
+            const float b =
+                spot_above[above[k + 2]] + spot_own[own[k + 2]] + spot_below[below[k + 2]];
+#if defined(__SSE2__)
+            const __m128 upper = _mm_loadu_ps(glow + 4 * i);
+            const __m128 lower = _mm_loadu_ps(next_glow + 4 * i);
+            const __m128 halo =
+                _mm_add_ps(upper, _mm_mul_ps(glow_weight, _mm_sub_ps(lower, upper)));
+            const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(red_to, _mm_set1_ps(r)),
+                                                   _mm_mul_ps(green_to, _mm_set1_ps(g))),
+                                        _mm_add_ps(_mm_mul_ps(blue_to, _mm_set1_ps(b)), halo));
+            _mm_store_ps(column_light + 4 * i, v);
+#else
             float* o = column_light + 4 * i;
-            o[0] = m[0] * v[0] + m[1] * v[1] + m[2] * v[2];
-            o[1] = m[3] * v[0] + m[4] * v[1] + m[5] * v[2];
-            o[2] = m[6] * v[0] + m[7] * v[1] + m[8] * v[2];
+            const float* u = glow + 4 * i;
+            const float* l = next_glow + 4 * i;
+            o[0] = m[0] * r + m[1] * g + m[2] * b + u[0] + row.glow_weight * (l[0] - u[0]);
+            o[1] = m[3] * r + m[4] * g + m[5] * b + u[1] + row.glow_weight * (l[1] - u[1]);
+            o[2] = m[6] * r + m[7] * g + m[8] * b + u[2] + row.glow_weight * (l[2] - u[2]);
             o[3] = 0.0f;
+#endif
         }
         std::fill_n(column_light + 4 * source_width, 4, 0.0f);
     }
 
     // Each source column's light encoded once: as it is, or under the mask as each of the
-    // three phosphors' pixels shows it. Most output columns are one of these.
+    // three phosphors' pixels shows it. Most output columns are a copy of one of these.
     const std::uint8_t* encode = encode_.data();
     const int patterns = p.mask ? 3 : 1;
-    std::uint8_t encoded[3 * 3 * kMaxSourceWidth];
+    std::uint32_t encoded[3 * kMaxSourceWidth];
     const float* gains = p.mask ? mask_gains_ : kNoMask;
     for (int i = 0; i < source_width; ++i) {
         for (int phosphor = 0; phosphor < patterns; ++phosphor) {
-            EncodeLight(column_light + 4 * i, gains + 4 * phosphor, encode,
-                        encoded + 9 * i + 3 * phosphor);
-        }
-    }
-    // Whether a column's source pixels differ from its left neighbour's in any of the three
-    // scanlines: an edge column between equal neighbours needs no weighing (their glow differs
-    // too, but by far less than a code over a pixel).
-    bool differs[kMaxSourceWidth + 1];
-    {
-        const std::uint8_t* rows[3] = {ScanlineRow(row.scanline - 1), ScanlineRow(row.scanline),
-                                       ScanlineRow(row.scanline + 1)};
-        differs[0] = differs[source_width] = true;
-        for (int i = 1; i < source_width; ++i) {
-            int d = 0;
-            for (const std::uint8_t* r : rows) {
-                const std::uint8_t* a = r + 3 * i;
-                d |= (a[-3] ^ a[0]) | (a[-2] ^ a[1]) | (a[-1] ^ a[2]);
-            }
-            differs[i] = d != 0;
+            std::uint8_t bytes[4] = {0, 0, 0, 0};
+            EncodeLight(column_light + 4 * i, gains + 4 * phosphor, encode, bytes);
+            std::memcpy(&encoded[3 * i + phosphor], bytes, 4);
         }
     }
 
-    // Across: runs of columns that show their source pixel alone, and edge columns that weigh
-    // it with its neighbours.
-    const std::uint8_t* phosphors =
-        p.mask ? &mask_phosphors_[std::size_t(((y / p.mask_row_pixels) & 1) * p.output_width)]
-               : nullptr;
-    int x = 0;
-    for (const ColumnSpan& span : spans_) {
-        const std::uint8_t* e = encoded + 9 * span.source;
-        if (span.edge >= 0) {
-            const OutputColumn& column = columns_[std::size_t(span.edge)];
-            const bool weigh =
-                (column.weight[0] >= kNeighbourWeightFloor && differs[span.source]) ||
-                (column.weight[2] >= kNeighbourWeightFloor && differs[span.source + 1]);
-            if (weigh) {
-                alignas(16) float v[4];
-                WeighNeighbours(column_light + 4 * span.source, column.weight, v);
-                EncodeLight(v, gains + 4 * (phosphors ? phosphors[x] : 0), encode, out);
-                out += 3;
-                ++x;
-                continue;
-            }
-        }
-        if (phosphors) {
-            for (int n = 0; n < span.count; ++n, ++x, out += 3) {
-                std::memcpy(out, e + 3 * phosphors[x], 3);
-            }
-        } else {
-            out = RepeatPixel(e, span.count, out);
-            x += span.count;
-        }
+    // Across: every column its source pixel (four bytes written, the fourth overwritten by the
+    // next column; the last column three), then the edge columns whose neighbours differ.
+    const int kind = p.mask ? (y / p.mask_row_pixels) & 1 : 0;
+    const std::int32_t* index = &pixel_index_[std::size_t(kind * p.output_width)];
+    const int width = p.output_width;
+    for (int x = 0; x < width - 1; ++x) std::memcpy(out + 3 * x, &encoded[index[x]], 4);
+    std::memcpy(out + 3 * (width - 1), &encoded[index[width - 1]], 3);
+
+    const std::uint8_t* edges_above = ScanlineEdges(row.scanline - 1);
+    const std::uint8_t* edges_own = ScanlineEdges(row.scanline);
+    const std::uint8_t* edges_below = ScanlineEdges(row.scanline + 1);
+    const std::uint8_t* phosphors = &mask_phosphors_[std::size_t(kind * p.output_width)];
+    for (const EdgeColumn& column : edge_columns_) {
+        const int left = column.source;
+        const int right = column.source + 1;
+        const bool weigh =
+            (column.left_counts && (edges_above[left] | edges_own[left] | edges_below[left])) ||
+            (column.right_counts && (edges_above[right] | edges_own[right] | edges_below[right]));
+        if (!weigh) continue;
+        alignas(16) float v[4];
+        WeighNeighbours(column_light + 4 * column.source, column.weight, v);
+        EncodeLight(v, gains + 4 * (p.mask ? phosphors[column.x] : 0), encode, out + 3 * column.x);
     }
 }
 

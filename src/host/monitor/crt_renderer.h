@@ -69,15 +69,13 @@ class CrtRenderer {
         int glow_next_row;
         float glow_weight;
     };
-    struct OutputColumn {
-        float weight[3];  // of the source pixel under its centre, its left and right neighbours
-    };
-    // Output columns in order: a run of `count` that show source pixel `source` alone, or
-    // one edge column (`edge`, its index) that weighs it with its neighbours.
-    struct ColumnSpan {
-        int source;
-        int count;
-        int edge;  // -1 for a run
+    // An output column near an edge between source pixels, whose neighbours' light counts.
+    struct EdgeColumn {
+        int x;
+        int source;        // the source pixel under its centre
+        float weight[3];   // of source - 1, source, source + 1
+        bool left_counts;  // weight[0] is worth weighing
+        bool right_counts;
     };
     struct GlowColumn {
         int cell;
@@ -87,9 +85,13 @@ class CrtRenderer {
 
     void ConfigureFull();
     void ConfigureDoubleScan();
+    void PrepareFullFrame();
     void RenderFullRow(int y, std::uint8_t* out) const;
     void RenderDoubleScanRow(int y, std::uint8_t* out) const;
+    // Row `scanline` of the source (black above and below the picture), and which of its
+    // pixels differ from their left neighbours.
     const std::uint8_t* ScanlineRow(int scanline) const;
+    const std::uint8_t* ScanlineEdges(int scanline) const;
 
     CrtParameters parameters_;
     bool configured_ = false;
@@ -98,8 +100,10 @@ class CrtRenderer {
 
     std::vector<OutputRow> rows_;
     std::vector<float> spot_tables_;  // per table: 3 scanlines (above, own, below) x 256 levels
-    std::vector<OutputColumn> columns_;
-    std::vector<ColumnSpan> spans_;
+    std::vector<EdgeColumn> edge_columns_;
+    // Per output column, for even and odd rows of mask dots: which of the encoded source
+    // pixels it shows (3 a source pixel, one for each phosphor's pixels).
+    std::vector<std::int32_t> pixel_index_;
     std::vector<GlowColumn> glow_columns_;
     alignas(16) float mask_gains_[12] = {};     // per phosphor, its pixels' gain per channel
     std::vector<std::uint8_t> mask_phosphors_;  // the phosphor of each column, 2 kinds of row
@@ -110,7 +114,12 @@ class CrtRenderer {
     std::uint8_t dim_row_[256] = {};
 
     CrtGlow glow_;
+    // Per frame: the glow of each glow row at each source column, already in sRGB's
+    // primaries, four floats a column; and each source row's edges.
+    std::vector<float> glow_light_;
+    std::vector<std::uint8_t> edges_;
     std::vector<std::uint8_t> black_row_;
+    std::vector<std::uint8_t> black_edges_;
     const std::uint8_t* source_ = nullptr;
     std::size_t source_pitch_ = 0;
 };
