@@ -4,6 +4,7 @@
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
+#include <thread>
 #include <vector>
 
 #include "crt_test_pictures.h"
@@ -37,6 +38,31 @@ void BM_CrtCpu(benchmark::State& state) {
 }
 BENCHMARK(BM_CrtCpu)->Args({1600, 0})->Args({3200, 0})->Args({1600, 1})->Args({1200, 0})->Unit(
     benchmark::kMillisecond);
+
+// The same, its rows shared by two threads, as the video export can draw them: real time.
+void BM_CrtCpuTwoThreads(benchmark::State& state) {
+    const int width = int(state.range(0));
+    const int height = width * 3 / 4;
+    const RgbPicture& picture = Picture(state.range(1) != 0);
+    host::CrtRenderer renderer;
+    renderer.Configure(picture.width, picture.height, width, height);
+    const std::size_t pitch = std::size_t(width) * 3;
+    std::vector<std::uint8_t> target(pitch * height);
+    for (auto _ : state) {
+        renderer.BeginFrame(picture.pixels.data(), picture.Pitch());
+        std::thread lower([&] { renderer.RenderRows(target.data(), pitch, height / 2, height); });
+        renderer.RenderRows(target.data(), pitch, 0, height / 2);
+        lower.join();
+        benchmark::ClobberMemory();
+    }
+    state.counters["Mpx/s"] = benchmark::Counter(double(state.iterations()) * width * height / 1e6,
+                                                 benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CrtCpuTwoThreads)
+    ->Args({1600, 0})
+    ->Args({1600, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Arguments: output width, 4:3 height; 1 to draw the full model even where the size would
 // choose a lighter level (960 x 720 shows the sharp picture), as the cost's upper bound.

@@ -333,4 +333,32 @@ TEST(CrtModel, RowsDrawnInPiecesMatchTheWholeFrame) {
     }
 }
 
+TEST(CrtModel, TellsWhetherTheFrameChanged) {
+    RgbPicture picture = TitleScreenPicture();
+    host::CrtRenderer renderer;
+    renderer.Configure(picture.width, picture.height, 1600, 1200);
+    struct Step {
+        const char* what;
+        int changed_pixel;  // -1: none
+        bool changed;
+    };
+    const Step steps[] = {
+        {"the first frame", -1, true},
+        {"the same picture again", -1, false},
+        {"one pixel of the last row", 199 * 320 + 319, true},
+        {"that picture again", -1, false},
+        {"the first pixel", 0, true},
+    };
+    for (const Step& step : steps) {
+        if (step.changed_pixel >= 0)
+            picture.pixels[std::size_t(step.changed_pixel) * 3 + 1] ^= 0x40;
+        renderer.BeginFrame(picture.pixels.data(), picture.Pitch());
+        EXPECT_EQ(renderer.FrameChanged(), step.changed) << step.what;
+    }
+    // A new size draws anew.
+    renderer.Configure(picture.width, picture.height, 3200, 2400);
+    renderer.BeginFrame(picture.pixels.data(), picture.Pitch());
+    EXPECT_TRUE(renderer.FrameChanged()) << "after a new size";
+}
+
 }  // namespace

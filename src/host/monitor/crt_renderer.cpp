@@ -119,6 +119,7 @@ void CrtRenderer::Configure(int source_width, int source_height, int output_widt
     for (int i = 0; i <= kEncodeSteps; ++i)
         encode_[std::size_t(i)] = ToByte(SrgbEncode(double(i) / kEncodeSteps));
     black_row_.assign(std::size_t(source_width) * 3, 0);
+    last_source_.clear();
     rows_.clear();
     spot_tables_.clear();
     edge_columns_.clear();
@@ -256,6 +257,16 @@ void CrtRenderer::BeginFrame(const std::uint8_t* source, std::size_t source_pitc
     }
     source_ = source;
     source_pitch_ = source_pitch;
+    const std::size_t row_bytes = std::size_t(parameters_.source_width) * 3;
+    frame_changed_ = last_source_.empty();
+    last_source_.resize(row_bytes * std::size_t(parameters_.source_height));
+    for (int y = 0; y < parameters_.source_height; ++y) {
+        std::uint8_t* last = &last_source_[std::size_t(y) * row_bytes];
+        const std::uint8_t* line = source + std::size_t(y) * source_pitch;
+        if (!frame_changed_ && std::memcmp(last, line, row_bytes) == 0) continue;
+        frame_changed_ = true;
+        std::memcpy(last, line, row_bytes);
+    }
     if (parameters_.level == CrtLevel::kFull) PrepareFullFrame();
 }
 

@@ -40,6 +40,11 @@ class CrtRenderer {
     // CrtLevel::kSharp.
     void BeginFrame(const std::uint8_t* source, std::size_t source_pitch);
 
+    // Whether the frame BeginFrame took differs from the one before it at this size (true for
+    // the first). A caller that still holds the last frame's output may skip drawing it again:
+    // the farewell screen's pauses, a title screen that stands still.
+    bool FrameChanged() const { return frame_changed_; }
+
     // Output rows first_row .. first_row + row_count - 1 of the frame BeginFrame took, as RGB8;
     // `target` is the picture's row 0, rows `target_pitch` bytes apart. Calls for rows that do
     // not overlap may run on several threads at once.
@@ -122,6 +127,8 @@ class CrtRenderer {
     std::vector<std::uint8_t> black_edges_;
     const std::uint8_t* source_ = nullptr;
     std::size_t source_pitch_ = 0;
+    std::vector<std::uint8_t> last_source_;  // the last frame's pixels, rows packed
+    bool frame_changed_ = true;
 };
 
 // The taps of the sharp enlargement of `source_size` pixels to `output_size`, one an output

@@ -37,6 +37,7 @@ uniform vec2 u_double_scan_gain;  // even rows, odd rows
 const float kScanlines = 400.0;
 const float kLogisticNormalScale = 1.702;
 const float kSqrtTwoPi = 2.5066282746;
+const float kNeighbourWeightFloor = 1.0 / 1024.0;
 
 // Integer division of whole numbers held in floats, safe where division is approximate.
 float WholeQuotient(float a, float b) { return floor((a + 0.5) / b); }
@@ -90,9 +91,11 @@ vec3 FullModel(float x, float y) {
     w_left /= sum;
     w_own /= sum;
     w_right /= sum;
-    vec3 beam = w_left * Beam(column - 1.0, scanline, within) +
-                w_own * Beam(column, scanline, within) +
-                w_right * Beam(column + 1.0, scanline, within);
+    // Away from an edge a column shows its own source pixel alone; the neighbours' weights
+    // there are under a quarter of a code, and skipping them halves the work.
+    vec3 beam = w_own * Beam(column, scanline, within);
+    if (w_left > kNeighbourWeightFloor) beam += w_left * Beam(column - 1.0, scanline, within);
+    if (w_right > kNeighbourWeightFloor) beam += w_right * Beam(column + 1.0, scanline, within);
 
     // The glow at the columns' weighted centre: the same as weighting the three columns' glow.
     float glow_x = (column + 0.5 + w_right - w_left) / u_source_size.x;
