@@ -445,13 +445,26 @@ void CrtRenderer::RenderDoubleScanRow(int y, std::uint8_t* out) const {
         line[k] = std::uint8_t((first[k] * (256 - r.weight) + second[k] * r.weight + 128) >> 8);
     }
     const std::uint8_t* gain = (y & 1) ? dim_row_ : bright_row_;
-    for (const SharpTap& t : sharp_columns_) {
+    // Each source pixel of the row through the row's gain once: a column that takes one
+    // source pixel whole copies it (four bytes, the fourth overwritten by the next column).
+    std::uint32_t shown[kMaxSourceWidth];
+    for (int i = 0; i < p.source_width; ++i) {
+        const std::uint8_t bytes[4] = {gain[line[3 * i]], gain[line[3 * i + 1]],
+                                       gain[line[3 * i + 2]], 0};
+        std::memcpy(&shown[i], bytes, 4);
+    }
+    const int width = p.output_width;
+    for (int x = 0; x < width; ++x, out += 3) {
+        const SharpTap& t = sharp_columns_[std::size_t(x)];
+        if (t.weight == 0 && x + 1 < width) {
+            std::memcpy(out, &shown[t.first], 4);
+            continue;
+        }
         const std::uint8_t* a = line + 3 * t.first;
         const std::uint8_t* b = line + 3 * t.second;
         for (int c = 0; c < 3; ++c) {
             out[c] = gain[(a[c] * (256 - t.weight) + b[c] * t.weight + 128) >> 8];
         }
-        out += 3;
     }
 }
 
