@@ -4,6 +4,7 @@
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -13,6 +14,13 @@
 #include "host/monitor/crt_renderer.h"
 
 namespace {
+
+// The CPU time of the whole process, llvmpipe's rendering threads included.
+double ProcessCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 const RgbPicture& Picture(bool text) {
     static const RgbPicture title = TitleScreenPicture();
@@ -81,10 +89,13 @@ void BM_CrtShader(benchmark::State& state) {
     host::CrtGlProgram program;
     program.Draw(parameters, picture.pixels.data(), picture.Pitch(), 0, 0);
     glFinish();
+    const double cpu_before_ms = ProcessCpuMs();
     for (auto _ : state) {
         program.Draw(parameters, picture.pixels.data(), picture.Pitch(), 0, 0);
         glFinish();
     }
+    state.counters["process_cpu_ms"] =
+        (ProcessCpuMs() - cpu_before_ms) / double(state.iterations());
     state.SetLabel(context.Renderer());
 }
 BENCHMARK(BM_CrtShader)

@@ -18,9 +18,9 @@ void main() { gl_Position = vec4(a_position, 0.0, 1.0); }
 
 constexpr GLfloat kQuad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
 
-GLuint Compile(GLenum kind, const char* text) {
+GLuint Compile(GLenum kind, const char* const* parts, GLsizei count) {
     const GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &text, nullptr);
+    glShaderSource(shader, count, parts, nullptr);
     glCompileShader(shader);
     GLint ok = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -58,32 +58,40 @@ void Upload(GLuint texture, const std::uint8_t* pixels, int width, int height, i
     }
 }
 
-}  // namespace
-
-CrtGlProgram::CrtGlProgram() {
-    const GLuint vertex = Compile(GL_VERTEX_SHADER, kQuadVertexShader);
+// The program of the fragment shader's source after `definitions`; throws with the log.
+GLuint Link(const char* definitions) {
+    const GLuint vertex = Compile(GL_VERTEX_SHADER, &kQuadVertexShader, 1);
+    const char* fragment_parts[] = {definitions, kCrtFragmentShaderSource};
     GLuint fragment = 0;
     try {
-        fragment = Compile(GL_FRAGMENT_SHADER, kCrtFragmentShaderSource);
+        fragment = Compile(GL_FRAGMENT_SHADER, fragment_parts, 2);
     } catch (...) {
         glDeleteShader(vertex);
         throw;
     }
-    program_ = glCreateProgram();
-    glAttachShader(program_, vertex);
-    glAttachShader(program_, fragment);
-    glLinkProgram(program_);
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    // The quad's corners always at attribute 0.
+    glBindAttribLocation(program, 0, "a_position");
+    glLinkProgram(program);
     glDeleteShader(vertex);
     glDeleteShader(fragment);
     GLint ok = GL_FALSE;
-    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (ok != GL_TRUE) {
         char log[2048] = {};
-        glGetProgramInfoLog(program_, sizeof log, nullptr, log);
-        glDeleteProgram(program_);
+        glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        glDeleteProgram(program);
         throw std::runtime_error(std::string("CRT shader does not link: ") + log);
     }
-    position_attribute_ = glGetAttribLocation(program_, "a_position");
+    return program;
+}
+
+}  // namespace
+
+CrtGlProgram::CrtGlProgram() {
+    full_program_ = Link("");
     glGenBuffers(1, &quad_);
     glBindBuffer(GL_ARRAY_BUFFER, quad_);
     glBufferData(GL_ARRAY_BUFFER, sizeof kQuad, kQuad, GL_STATIC_DRAW);
@@ -95,11 +103,14 @@ CrtGlProgram::~CrtGlProgram() {
     glDeleteTextures(1, &source_texture_);
     glDeleteTextures(1, &glow_texture_);
     glDeleteBuffers(1, &quad_);
-    glDeleteProgram(program_);
+    glDeleteProgram(full_program_);
+    if (double_scan_program_) glDeleteProgram(double_scan_program_);
 }
 
-GLint CrtGlProgram::Uniform(const char* name) const {
-    return glGetUniformLocation(program_, name);
+GLuint CrtGlProgram::Program(CrtLevel level) {
+    if (level == CrtLevel::kFull) return full_program_;
+    if (!double_scan_program_) double_scan_program_ = Link(kCrtDoubleScanDefinition);
+    return double_scan_program_;
 }
 
 void CrtGlProgram::Draw(const CrtParameters& p, const std::uint8_t* source,
@@ -130,37 +141,38 @@ void CrtGlProgram::Draw(const CrtParameters& p, const std::uint8_t* source,
         glBindTexture(GL_TEXTURE_2D, glow_texture_);
     }
 
-    glUseProgram(program_);
-    glUniform1i(Uniform("u_source"), 0);
-    glUniform1i(Uniform("u_glow"), 1);
-    glUniform2f(Uniform("u_source_size"), float(p.source_width), float(p.source_height));
-    glUniform2f(Uniform("u_output_size"), float(p.output_width), float(p.output_height));
-    glUniform2f(Uniform("u_output_origin"), float(origin_x), float(origin_y));
-    glUniform1f(Uniform("u_level"), p.level == CrtLevel::kFull ? 2.0f : 1.0f);
-    glUniform1f(Uniform("u_scanlines_per_row"), float(p.scanlines_per_source_row));
-    glUniform1f(Uniform("u_crt_gamma"), p.crt_gamma);
-    glUniform2f(Uniform("u_spot_sigma"), p.spot_sigma_dark_scanlines,
+    const GLuint program = Program(p.level);
+    auto uniform = [program](const char* name) { return glGetUniformLocation(program, name); };
+    glUseProgram(program);
+    glUniform1i(uniform("u_source"), 0);
+    glUniform1i(uniform("u_glow"), 1);
+    glUniform2f(uniform("u_source_size"), float(p.source_width), float(p.source_height));
+    glUniform2f(uniform("u_output_size"), float(p.output_width), float(p.output_height));
+    glUniform2f(uniform("u_output_origin"), float(origin_x), float(origin_y));
+    glUniform1f(uniform("u_scanlines_per_row"), float(p.scanlines_per_source_row));
+    glUniform1f(uniform("u_crt_gamma"), p.crt_gamma);
+    glUniform2f(uniform("u_spot_sigma"), p.spot_sigma_dark_scanlines,
                 p.spot_sigma_bright_scanlines);
-    glUniform1f(Uniform("u_edge_sigma"), p.edge_sigma_source_pixels);
-    glUniform1f(Uniform("u_glow_share"), p.glow_share);
-    glUniform4f(Uniform("u_mask"), float(p.mask_triad_pixels), float(p.mask_row_pixels),
+    glUniform1f(uniform("u_edge_sigma"), p.edge_sigma_source_pixels);
+    glUniform1f(uniform("u_glow_share"), p.glow_share);
+    glUniform4f(uniform("u_mask"), float(p.mask_triad_pixels), float(p.mask_row_pixels),
                 float(p.mask_row_shift_pixels), p.mask ? 1.0f : 0.0f);
-    glUniform1f(Uniform("u_mask_dim"), p.mask_dim);
-    glUniform3f(Uniform("u_mask_gain"), p.mask_gain[0], p.mask_gain[1], p.mask_gain[2]);
+    glUniform1f(uniform("u_mask_dim"), p.mask_dim);
+    glUniform3f(uniform("u_mask_gain"), p.mask_gain[0], p.mask_gain[1], p.mask_gain[2]);
     // OpenGL ES 2 takes matrices column by column only.
     GLfloat columns[9];
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) columns[c * 3 + r] = p.phosphor_to_srgb[std::size_t(r * 3 + c)];
     }
-    glUniformMatrix3fv(Uniform("u_phosphor_to_srgb"), 1, GL_FALSE, columns);
-    glUniform2f(Uniform("u_double_scan_gain"), p.double_scan_bright_gain, p.double_scan_dim_gain);
+    glUniformMatrix3fv(uniform("u_phosphor_to_srgb"), 1, GL_FALSE, columns);
+    glUniform2f(uniform("u_double_scan_gain"), p.double_scan_bright_gain, p.double_scan_dim_gain);
 
     glViewport(origin_x, origin_y, p.output_width, p.output_height);
     glBindBuffer(GL_ARRAY_BUFFER, quad_);
-    glEnableVertexAttribArray(GLuint(position_attribute_));
-    glVertexAttribPointer(GLuint(position_attribute_), 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glDisableVertexAttribArray(GLuint(position_attribute_));
+    glDisableVertexAttribArray(0);
     glActiveTexture(GL_TEXTURE0);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The CRT shader (crt_shader.glsl) as an OpenGL ES 2 program, the same under SDL's GL context,
+// The CRT shader (crt_shader.glsl) as OpenGL ES 2 programs (one for each level, built when
+// first drawn), the same under SDL's GL context,
 // an EGL context off screen and WebGL. It needs the context current on the calling thread for
 // its whole life. Draw takes the frame as the CPU implementation does, computes the frame's
 // glow on the CPU (a few thousand cells) and draws the picture area.
@@ -17,7 +18,8 @@ namespace host {
 
 class CrtGlProgram {
   public:
-    // Compiles and links; throws std::runtime_error with the compiler's log if that fails.
+    // Compiles and links the full model; throws std::runtime_error with the compiler's log if
+    // that fails (Draw throws so for the double-scan look's program).
     CrtGlProgram();
     ~CrtGlProgram();
     CrtGlProgram(const CrtGlProgram&) = delete;
@@ -31,13 +33,13 @@ class CrtGlProgram {
               int origin_x, int origin_y);
 
   private:
-    GLint Uniform(const char* name) const;
+    GLuint Program(CrtLevel level);
 
-    GLuint program_ = 0;
+    GLuint full_program_ = 0;
+    GLuint double_scan_program_ = 0;
     GLuint source_texture_ = 0;
     GLuint glow_texture_ = 0;
     GLuint quad_ = 0;
-    GLint position_attribute_ = -1;
     int texture_width_ = 0;
     int texture_height_ = 0;
     int glow_width_ = 0;

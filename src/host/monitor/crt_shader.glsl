@@ -2,11 +2,15 @@
 // WebGL 1). It draws what CrtRenderer draws on the CPU, from the same CrtParameters; the
 // reasons and the measurements behind the numbers are in crt_parameters.cpp.
 //
-// u_level 2, the full model: at each output pixel, the light of the three nearest source
+// Built twice, as the renderers that run both sides of a branch on a uniform (llvmpipe among
+// them) would pay for both levels at every pixel: without a definition the full model, with
+// CRT_DOUBLE_SCAN defined the double-scan look.
+//
+// The full model: at each output pixel, the light of the three nearest source
 // columns at this height, each from the three nearest scanlines as a Gaussian spot that widens
 // with the light; the columns weighted by the video amplifier's edge response; the glow (a
 // small texture, computed by CrtGlow); P22 to sRGB; the shadow mask's tile where it is drawn.
-// u_level 1, the double-scan look: the sharp enlargement, every other output row dimmed.
+// The double-scan look: the sharp enlargement, every other output row dimmed.
 //
 // The picture occupies u_output_size pixels of the framebuffer from u_output_origin (its
 // lower-left corner, in window coordinates); output row 0 is the picture's top row.
@@ -22,7 +26,6 @@ uniform sampler2D u_glow;    // the glow cells, linear light, linear filtering, 
 uniform vec2 u_source_size;
 uniform vec2 u_output_size;
 uniform vec2 u_output_origin;
-uniform float u_level;
 uniform float u_scanlines_per_row;
 uniform float u_crt_gamma;
 uniform vec2 u_spot_sigma;  // scanlines: for a faint beam, at full drive
@@ -138,6 +141,9 @@ void main() {
     vec2 position = floor(gl_FragCoord.xy - u_output_origin);
     float x = position.x;
     float y = u_output_size.y - 1.0 - position.y;
-    vec3 colour = u_level > 1.5 ? FullModel(x, y) : DoubleScan(x, y);
-    gl_FragColor = vec4(colour, 1.0);
+#ifdef CRT_DOUBLE_SCAN
+    gl_FragColor = vec4(DoubleScan(x, y), 1.0);
+#else
+    gl_FragColor = vec4(FullModel(x, y), 1.0);
+#endif
 }
