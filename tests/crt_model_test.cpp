@@ -176,6 +176,37 @@ TEST(CrtModel, BlackStaysBlack) {
     }
 }
 
+TEST(CrtModel, TheGlassGlowsFaintlyAroundBrightAreas) {
+    // A white patch on black: beside it, beyond the reach of the spot and the edges, a faint
+    // light that fades with the distance.
+    for (const MonitorMode& mode : {kMode13h, kTextMode}) {
+        const OutputSize size{1600, 1200};
+        RgbPicture patch = FlatPicture(mode, 0, 0, 0);
+        const int right_edge = mode.width / 2 + mode.width / 20;
+        for (int y = mode.height / 2 - mode.height / 10; y < mode.height / 2 + mode.height / 10;
+             ++y) {
+            for (int x = mode.width / 2 - mode.width / 20; x < right_edge; ++x) {
+                std::uint8_t* p = patch.At(x, y);
+                p[0] = p[1] = p[2] = 0xFF;
+            }
+        }
+        const std::vector<std::uint8_t> out = RenderCrt(patch, size);
+        // Along the row through the patch's middle, by output columns right of its edge.
+        const int y = size.height / 2 + size.height / 800;
+        const int edge_x = right_edge * size.width / mode.width;
+        auto green_at = [&](int right_of_edge) {
+            return int(out[(std::size_t(y) * size.width + edge_x + right_of_edge) * 3 + 1]);
+        };
+        const int inside = green_at(-20);
+        const int near = green_at(10);
+        const int far = green_at(150);
+        EXPECT_GT(inside, 240) << mode.name;
+        EXPECT_GT(near, 0) << mode.name;
+        EXPECT_LT(near, inside / 4) << mode.name << ": the glow is faint";
+        EXPECT_LT(far, near) << mode.name << ": and fades";
+    }
+}
+
 TEST(CrtModel, AWhiteFieldKeepsTheSharpPicturesLight) {
     struct Case {
         MonitorMode mode;
