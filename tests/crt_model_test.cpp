@@ -9,6 +9,7 @@
 
 #include "crt_test_pictures.h"
 #include "host/monitor/crt_level.h"
+#include "host/monitor/crt_parameters.h"
 #include "host/monitor/crt_renderer.h"
 #include "host/sharp_scaler.h"
 
@@ -85,6 +86,53 @@ TEST(CrtLevel, FollowsThePixelsEachScanlineGets) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(host::ChooseCrtLevel(c.output_height), c.level) << c.output_height << " rows";
+    }
+}
+
+TEST(CrtParameters, DescribeOneMonitorInBothModes) {
+    struct Case {
+        MonitorMode mode;
+        OutputSize size;
+        int scanlines_per_row;
+        double pixels_per_edge_sigma;  // how many source pixels the edge's spread is, inverted
+    };
+    // The video amplifier's spread is the same time, so the same share of a 640-dot pixel
+    // in both modes: a mode-13h pixel is two dots, a text pixel one dot of a faster clock.
+    const Case cases[] = {
+        {kMode13h, {1600, 1200}, 2, 1.0 / 0.0573},
+        {kTextMode, {1600, 1200}, 1, 1.0 / 0.1291},
+    };
+    for (const Case& c : cases) {
+        const host::CrtParameters p =
+            host::MakeCrtParameters(c.mode.width, c.mode.height, c.size.width, c.size.height);
+        EXPECT_EQ(p.scanlines_per_source_row, c.scanlines_per_row) << c.mode.name;
+        EXPECT_NEAR(1.0 / p.edge_sigma_source_pixels, c.pixels_per_edge_sigma, 0.2) << c.mode.name;
+        EXPECT_NEAR(p.crt_gamma, 2.4, 1e-6);
+        // White and greys stay as they are from the phosphors' primaries to sRGB's: each row of
+        // the matrix adds up to 1; and it is close to the identity.
+        for (int r = 0; r < 3; ++r) {
+            const float* row = &p.phosphor_to_srgb[std::size_t(3 * r)];
+            EXPECT_NEAR(row[0] + row[1] + row[2], 1.0, 1e-5) << "row " << r;
+            EXPECT_NEAR(row[r], 1.0, 0.1) << "row " << r;
+        }
+    }
+    EXPECT_THROW(host::MakeCrtParameters(640, 480, 1600, 1200), std::invalid_argument);
+    EXPECT_THROW(host::MakeCrtParameters(320, 200, 0, 0), std::invalid_argument);
+}
+
+TEST(CrtParameters, TheMaskMakesUpTheLightItTakes) {
+    for (const OutputSize size : {OutputSize{3200, 2400}, OutputSize{4096, 3072}}) {
+        const host::CrtParameters p = host::MakeCrtParameters(320, 200, size.width, size.height);
+        ASSERT_TRUE(p.mask) << size.width;
+        // Across one triad each channel's gains average to 1.
+        for (int c = 0; c < 3; ++c) {
+            double sum = 0;
+            for (int x = 0; x < p.mask_triad_pixels; ++x) {
+                const bool own = host::CrtMaskPhosphor(x, p.mask_triad_pixels) == c;
+                sum += (own ? 1.0 : p.mask_dim) * p.mask_gain[std::size_t(c)];
+            }
+            EXPECT_NEAR(sum / p.mask_triad_pixels, 1.0, 1e-5) << size.width << " channel " << c;
+        }
     }
 }
 
