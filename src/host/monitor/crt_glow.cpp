@@ -27,6 +27,13 @@ std::vector<float> GaussianKernel(float sigma) {
 }  // namespace
 
 void CrtGlow::Configure(const CrtParameters& p) {
+    if (p.source_width == source_width_ && p.source_height == source_height_ &&
+        p.glow_columns == columns_ && p.glow_rows == rows_ && p.crt_gamma == crt_gamma_ &&
+        p.glow_sigma_x_cells == sigma_x_ && p.glow_sigma_y_cells == sigma_y_) {
+        return;  // as it is: a frame allocates nothing
+    }
+    sigma_x_ = p.glow_sigma_x_cells;
+    sigma_y_ = p.glow_sigma_y_cells;
     source_width_ = p.source_width;
     source_height_ = p.source_height;
     columns_ = p.glow_columns;

@@ -15,6 +15,7 @@ namespace host {
 
 class CrtGlow {
   public:
+    // Does nothing if the parameters that concern the glow are those already configured.
     void Configure(const CrtParameters& parameters);
 
     // `source`: source_height rows of source_width RGB8 pixels, `source_pitch` bytes apart.
@@ -37,6 +38,8 @@ class CrtGlow {
     int columns_ = 0;
     int rows_ = 0;
     float crt_gamma_ = 0;
+    float sigma_x_ = 0;
+    float sigma_y_ = 0;
     float linear_[256] = {};
     std::vector<float> kernel_x_;  // taps -radius .. radius
     std::vector<float> kernel_y_;
