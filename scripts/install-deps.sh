@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libopenmpt-dev libpng-dev zlib1g-dev libsoxr-dev libcli11-dev
   libavformat-dev libavcodec-dev libavutil-dev ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   xvfb evilwm xdotool x11-utils libx11-dev imagemagick openmpt123 xmp sox tmux
   pulseaudio pulseaudio-utils desktop-file-utils
 )

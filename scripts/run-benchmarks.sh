@@ -19,6 +19,10 @@ echo
 echo "== micro-benchmarks"
 ./build/bench/velox_bench --benchmark_filter='BuildFloorFrames|DrawFloor|BuildScrollBitmap|Precomputation|FramePass|ScrollStep|MoveStars|SharpScale/960|MixOneSecond|ResampledSine'
 echo
+echo "== the CRT model: the CPU implementation, and the shader under Mesa's software renderer"
+./build/bench/velox_bench --benchmark_filter='BM_Crt' --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true
+echo
 echo "== the sound card's music through SDL's dummy audio device for a minute (late = underrun)"
 SDL_AUDIODRIVER=dummy ./build/bench/velox_bench --benchmark_filter='SoundDeviceRealTime/seconds:60/device:7'
 echo

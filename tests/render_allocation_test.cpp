@@ -12,7 +12,9 @@
 #include <new>
 #include <vector>
 
+#include "crt_test_pictures.h"
 #include "current_directory.h"
+#include "host/monitor/crt_renderer.h"
 #include "music/embedded_module.h"
 #include "pc/player_kit.h"
 #include "run_velox.h"
@@ -166,5 +168,30 @@ INSTANTIATE_TEST_SUITE_P(Outputs, RenderAllocationTest,
                                                     ? "SoundBlaster"
                                                     : "PcSpeaker");
                          });
+
+// The CRT model draws each frame of a video or a window without the heap: Configure builds
+// all it needs once.
+TEST(AllocationCountTest, TheCrtModelDrawsFramesWithoutTheHeap) {
+    const RgbPicture pictures[] = {TitleScreenPicture(), TextScreenPicture()};
+    for (const RgbPicture& picture : pictures) {
+        for (const int width : {1200, 1600, 3200}) {
+            const int height = width * 3 / 4;
+            host::CrtRenderer renderer;
+            renderer.Configure(picture.width, picture.height, width, height);
+            std::vector<std::uint8_t> target(std::size_t(width) * height * 3);
+            renderer.Render(picture.pixels.data(), picture.Pitch(), target.data(),
+                            std::size_t(width) * 3);
+            counting = true;
+            allocations = 0;
+            for (int frame = 0; frame < 2; ++frame) {
+                renderer.Configure(picture.width, picture.height, width, height);
+                renderer.Render(picture.pixels.data(), picture.Pitch(), target.data(),
+                                std::size_t(width) * 3);
+            }
+            counting = false;
+            EXPECT_EQ(allocations, 0) << picture.width << " wide at " << width;
+        }
+    }
+}
 
 }  // namespace
