@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   xvfb evilwm xdotool x11-utils libx11-dev imagemagick openmpt123 xmp sox tmux
-  pulseaudio pulseaudio-utils desktop-file-utils
+  pulseaudio pulseaudio-utils desktop-file-utils clang-format-14
 )
 missing=()
 for p in "${packages[@]}"; do
