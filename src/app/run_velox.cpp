@@ -3,13 +3,18 @@
 
 #include "app/run_velox.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -22,6 +27,7 @@
 #include "host/options.h"
 #include "host/output_failures.h"
 #include "host/output_paths.h"
+#include "host/quoted_name.h"
 #include "host/sdl_devices.h"
 #include "host/signals.h"
 #include "host/terminal.h"
@@ -38,6 +44,11 @@
 namespace {
 
 constexpr std::uint8_t kQuitKey = 0x39;  // the space bar
+
+bool IsCharacterDevice(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISCHR(status.st_mode);
+}
 
 // The monitor: the window for the graphics mode, and for text either the terminal or the
 // window as well.
@@ -90,15 +101,56 @@ private:
     int pass_;
 };
 
-int RunProgram(pc::Machine& machine) {
+// Runs the program; from the moment it has ended, `finishing` holds off a forced end of the
+// process until what was recorded is finished and put in place.
+int RunProgram(pc::Machine& machine, std::optional<host::ForcedExit::HoldOff>& finishing) {
     try {
         Intro();
     } catch (const pc::ProgramEnd& end) {
+        finishing.emplace();
         // However the program ended (a break, a run-time error), its music ends with it.
         machine.player().Stop();
         return end.exit_code;
     }
 }
+
+// What becomes of each file the options write, said in one line whenever the run does not
+// simply end: a forced end of the process says which it leaves unwritten, a run that was
+// stopped which it kept. A failure says so itself (OutputFailures), and a device keeps
+// nothing to speak of.
+class OutputFates {
+  public:
+    void Add(const char* option, const std::string& name) {
+        const std::string quoted = host::QuotedName(name);
+        const bool folder = std::string_view(option) == "--capture";
+        outputs_.push_back(
+            {option, quoted,
+             std::make_unique<host::UnfinishedOutput>(
+                 "velox: " + std::string(option) + ": " + quoted +
+                 (folder ? ": holds the pictures taken before the run was ended\n"
+                         : ": not written, the run was ended before the file was finished\n"))});
+    }
+    // The outputs are finished: a forced end no longer leaves them unwritten.
+    void Settle(bool stopped, const host::OutputFailures& failures) {
+        for (Output& output : outputs_) {
+            output.unfinished.reset();
+            if (stopped && !failures.Reported(output.option)) {
+                const std::string line = "velox: " + output.option + ": " + output.quoted_name +
+                                         ": kept, up to where the run was stopped\n";
+                std::fputs(line.c_str(), stderr);
+            }
+        }
+        outputs_.clear();
+    }
+
+  private:
+    struct Output {
+        std::string option;
+        std::string quoted_name;
+        std::unique_ptr<host::UnfinishedOutput> unfinished;
+    };
+    std::vector<Output> outputs_;
+};
 
 // Where the music goes: the SDL audio device when one opens (with --audio-out recording what
 // it plays), else the files as the device (the WAV file, the video's sound track, or both from
@@ -204,8 +256,11 @@ private:
 // The program on its own thread while the window runs on this one; whatever ends the
 // program's thread (its end, or an exception) ends the window's loop.
 // `text_in_window`: the window is the whole monitor, text mode included.
+// `finish_outputs` finishes the files the options write, once the program has ended.
 int RunInWindow(const host::Options& options, const host::SdlDevices& devices, pc::Machine& machine,
-                Monitor& monitor, bool text_in_window, host::FrameCapture* capture) {
+                Monitor& monitor, bool text_in_window,
+                std::optional<host::ForcedExit::HoldOff>& finishing,
+                const std::function<void()>& finish_outputs) {
     const std::unique_ptr<host::Screen> window =
         devices.open_window({options.scale, options.fullscreen, text_in_window}, machine);
     monitor.SetWindow(window.get());
@@ -214,7 +269,7 @@ int RunInWindow(const host::Options& options, const host::SdlDevices& devices, p
     std::exception_ptr failure;
     std::thread program([&] {
         try {
-            exit_code = RunProgram(machine);
+            exit_code = RunProgram(machine, finishing);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -224,7 +279,9 @@ int RunInWindow(const host::Options& options, const host::SdlDevices& devices, p
     window->Run([&] { return finished.load(); });
     program.join();
     if (!failure) {
-        if (capture) capture->Finish();
+        // Finished before the last page waits for its reader: a window lost meanwhile, or
+        // a stop request given up on, loses nothing.
+        finish_outputs();
         // A person must be able to read the last page; a scripted run never waits.
         if (text_in_window && !options.quit_after_pass && !machine.BreakRequested()) {
             window->HoldUntilDismissed([&] { return machine.BreakRequested(); });
@@ -232,6 +289,8 @@ int RunInWindow(const host::Options& options, const host::SdlDevices& devices, p
     }
     monitor.SetWindow(nullptr);
     if (failure) std::rethrow_exception(failure);
+    // Lost on the last page, after the program's own end: the run still ends for the loss.
+    if (window->Lost()) return host::exit_code::kNoWindow;
     return exit_code;
 }
 
@@ -273,6 +332,7 @@ int Run(const host::Options& options, host::SdlDevicesLoader load_devices, pc::P
         host::ForcedExit::Now(exit_code);
     });
     host::OutputFailures failures;
+    OutputFates fates;
     // Before the sound, which it takes: a video that cannot even be started stops the run.
     VideoOutput video;
     if (!options.video_out.empty()) {
@@ -281,9 +341,13 @@ int Run(const host::Options& options, host::SdlDevicesLoader load_devices, pc::P
             failures.Report("--video-out", problem);
             return host::exit_code::kOutputFailed;
         }
+        fates.Add("--video-out", options.video_out);
     }
     SoundOutput sound;
     sound.Open(options, devices, machine, *clock, failures, video.Recorder());
+    if (!options.audio_out.empty() && !IsCharacterDevice(options.audio_out)) {
+        fates.Add("--audio-out", options.audio_out);
+    }
     machine.player().WarmUp();
     const bool text_in_window =
         !options.headless && host::ResolveConsole(options, terminal.InputIsTerminal(),
@@ -299,6 +363,7 @@ int Run(const host::Options& options, host::SdlDevicesLoader load_devices, pc::P
             options.capture_dir, machine,
             [&failures](const std::string& what) { failures.Report("--capture", what); });
         probes.Add(capture.get());
+        fates.Add("--capture", options.capture_dir);
     }
     std::unique_ptr<QuitAfter> quit_after;
     if (options.quit_after_pass) {
@@ -311,12 +376,20 @@ int Run(const host::Options& options, host::SdlDevicesLoader load_devices, pc::P
 
     // With the window as the keyboard too, the end of standard input answers nothing.
     host::KeyInput keys(machine, terminal.InputIsTerminal(), !text_in_window);
-    const int exit_code = options.headless ? RunProgram(machine)
+    std::optional<host::ForcedExit::HoldOff> finishing;
+    bool outputs_finished = false;
+    const auto finish_outputs = [&] {
+        if (capture) capture->Finish();
+        video.Finish();
+        sound.Close();
+        fates.Settle(machine.BreakRequested(), failures);
+        outputs_finished = true;
+        finishing.reset();
+    };
+    const int exit_code = options.headless ? RunProgram(machine, finishing)
                                            : RunInWindow(options, *devices, machine, monitor,
-                                                         text_in_window, capture.get());
-    if (options.headless && capture) capture->Finish();
-    video.Finish();
-    sound.Close();
+                                                         text_in_window, finishing, finish_outputs);
+    if (!outputs_finished) finish_outputs();
     return failures.ExitCode(exit_code);
 }
 

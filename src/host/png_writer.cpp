@@ -8,6 +8,7 @@
 
 #include "host/dac_colour.h"
 #include "host/output_file.h"
+#include "host/quoted_name.h"
 #include "host/text_renderer.h"
 
 namespace host {
@@ -64,7 +65,7 @@ std::optional<std::vector<std::uint8_t>> EncodeIndexedPng(int width, int height,
 
 std::string WritePng(const std::string& path,
                      const std::optional<std::vector<std::uint8_t>>& bytes) {
-    if (!bytes) return path + ": cannot encode the PNG (out of memory)";
+    if (!bytes) return QuotedName(path) + ": cannot encode the PNG (out of memory)";
     return WriteWholeFile(path, *bytes);
 }
 

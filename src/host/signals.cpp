@@ -11,6 +11,8 @@
 #include <ctime>
 #include <optional>
 
+#include "host/forced_exit.h"
+
 namespace host {
 
 namespace {
@@ -103,6 +105,7 @@ void SignalWatch::Watch() {
                 exit_code = ExitCodeFor(signal);
                 give_up_at =
                     std::chrono::steady_clock::now() + std::chrono::milliseconds(kBreakGrace_ms);
+                ForcedExit::WindingDown(kBreakGrace_ms);
                 machine_.RequestBreak(*exit_code);
             }
         }

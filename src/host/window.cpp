@@ -1,6 +1,7 @@
 #include "host/window.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -180,6 +181,7 @@ Window::Window(const WindowSettings& settings, pc::Machine& machine)
         throw NoWindow(reason);
     }
     TakeOverXlibErrors();
+    loss_.emplace(window_);
     ShowIcon(window_);
     if (GraphicsProcessorPresent()) {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
@@ -355,6 +357,11 @@ void Window::HoldUntilDismissed(const std::function<bool()>& stop) {
     bool dismissed = false;
     while (!dismissed && !stop()) {
         PumpEvents([&](const SDL_Event& event) {
+            if (loss_->IsLoss(event)) {
+                Lose();
+                dismissed = true;
+                return true;
+            }
             if (event.type == SDL_KEYDOWN && !event.key.repeat) pressed = event.key.keysym.scancode;
             dismissed = (event.type == SDL_KEYUP && event.key.keysym.scancode == pressed) ||
                         event.type == SDL_QUIT ||
@@ -368,7 +375,19 @@ void Window::HoldUntilDismissed(const std::function<bool()>& stop) {
     }
 }
 
+void Window::Lose() {
+    if (lost_) return;
+    lost_ = true;
+    constexpr char kLine[] = "velox: the window went away; the run ends here\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kLine, sizeof kLine - 1);
+    machine_.RequestBreak(exit_code::kNoWindow);
+}
+
 bool Window::HandleEvent(const SDL_Event& event) {
+    if (loss_->IsLoss(event)) {
+        Lose();
+        return true;
+    }
     if (event.type == user_event_) {
         if (event.user.code == kModeChanged) {
             const int mode = pending_mode_.exchange(-1);
@@ -478,6 +497,7 @@ void Window::PresentText() {
 }
 
 void Window::Show(Picture& picture) {
+    if (lost_) return;  // nothing left to draw on
     // The new picture is compared with the one on show row by row, then takes its place:
     // buffers change hands, no frame is copied.
     if (cpu_scaling_) PresentOnSurface(picture);

@@ -21,6 +21,7 @@
 #include "host/sdl_devices.h"
 #include "host/sharp_scaler.h"
 #include "host/text_renderer.h"
+#include "host/window_loss.h"
 #include "pc/machine.h"
 #include "pc/text_screen.h"
 #include "pc/vga.h"
@@ -40,6 +41,7 @@ public:
     void Run(const std::function<bool()>& finished) override;
     void HoldUntilDismissed(const std::function<bool()>& stop) override;
     void Nudge() override;
+    bool Lost() const override { return lost_; }
 
     // pc::Display, called on the program's thread.
     void ModeSet(std::uint8_t mode) override;
@@ -56,6 +58,9 @@ private:
 
     // Returns true when a key was pressed or the window was asked to close.
     bool HandleEvent(const SDL_Event& event);
+    // The window is gone (destroyed by another client): the run ends as with the display
+    // lost, but in order, with every output finished.
+    void Lose();
     // Waits for events up to the next blink change of the text screen (or a while).
     void PumpEvents(const std::function<bool(const SDL_Event&)>& handle);
     void Present();
@@ -106,6 +111,8 @@ private:
     std::int64_t text_drawn_at_ = -1;  // the retrace whose blink phases are on show
     std::atomic<int> pending_mode_{-1};
     bool shown_ = false;
+    std::optional<WindowLoss> loss_;
+    bool lost_ = false;
     SDL_Scancode struck_ = SDL_SCANCODE_UNKNOWN;  // the key that answered a key wait, still down
 };
 
