@@ -4,12 +4,14 @@
 #include "host/output_paths.h"
 
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -129,5 +131,32 @@ INSTANTIATE_TEST_SUITE_P(
                  "names a file that --capture ./cap/ writes"},
         PathCase{"AudioAsTheCaptureFolder", "", "out", "out", "names the folder"}),
     [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+
+// Standard output's own terminal is an output (a WAV file shown raw, as asked), by its own
+// name or as /dev/stdout; another terminal is not.
+TEST(OutputPathsOnATerminal, StandardOutputsOwnTerminalIsTakenAndNoOther) {
+    int ours = -1, ours_device = -1, other = -1, other_device = -1;
+    ASSERT_EQ(::openpty(&ours, &ours_device, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(::openpty(&other, &other_device, nullptr, nullptr, nullptr), 0);
+    const std::string ours_name = ::ttyname(ours_device);
+    const std::string other_name = ::ttyname(other_device);
+    std::fflush(stdout);
+    const int saved_output = ::dup(STDOUT_FILENO);
+    ::dup2(ours_device, STDOUT_FILENO);
+    const auto refusal = [](const std::string& path) {
+        host::Options options;
+        options.audio_out = path;
+        return host::CheckOutputPaths(options).value_or("");
+    };
+    const std::string by_name = refusal(ours_name);
+    const std::string as_stdout = refusal("/dev/stdout");
+    const std::string another = refusal(other_name);
+    ::dup2(saved_output, STDOUT_FILENO);
+    ::close(saved_output);
+    for (const int fd : {ours, ours_device, other, other_device}) ::close(fd);
+    EXPECT_EQ(by_name, "");
+    EXPECT_EQ(as_stdout, "");
+    EXPECT_NE(another.find("a device that is no file"), std::string::npos) << another;
+}
 
 }  // namespace

@@ -130,7 +130,7 @@ int Duplicate(int fd) {
 
 }  // namespace
 
-// A new regular file in `folder` that no other file name leads to, open for reading and
+// A new regular file in the folder of `host_name` that no name leads to, open for reading and
 // writing; -1 with errno set as creating a file there failed. Where the file system cannot
 // make unnamed files (O_TMPFILE), it gets a hidden name of this process's own (never through
 // a link, never an existing file), listed with the temporary files until it is forgotten.
