@@ -72,6 +72,10 @@ struct TerminalCase {
     bool utf8;
 };
 
+void PrintTo(const TerminalCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class FarewellOnATerminal : public testing::TestWithParam<TerminalCase> {};
 
 TEST_P(FarewellOnATerminal, IsUnicodeExactlyWhenTheLocaleSaysUtf8) {

@@ -130,7 +130,8 @@ TEST_P(VideoFileName, IsOnlyAFileNameNeverAUrl) {
     }
     const auto before = Tree(dir.path());
     const VeloxRun run =
-        RunVelox(dir.path(), "--headless --quit-after 5 --video-out '" + name + "'", "y");
+        RunVelox(dir.path(),
+                 "--headless --quit-after 5 --video-size 320x240 --video-out '" + name + "'", "y");
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(listener.Connections(), 0) << "the name reached the network";
