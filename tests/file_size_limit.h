@@ -7,7 +7,7 @@
 #include <sys/resource.h>
 
 class FileSizeLimit {
-  public:
+public:
     explicit FileSizeLimit(rlim_t bytes) {
         ::getrlimit(RLIMIT_FSIZE, &saved_);
         saved_handler_ = ::signal(SIGXFSZ, SIG_IGN);
@@ -21,7 +21,7 @@ class FileSizeLimit {
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
-  private:
+private:
     rlimit saved_{};
     sighandler_t saved_handler_ = SIG_DFL;
 };

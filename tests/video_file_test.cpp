@@ -61,7 +61,7 @@ std::vector<std::string> Tree(const fs::path& dir) {
 // A loopback listener that counts who connects: a name that reached a network protocol
 // would knock here.
 class Listener {
-  public:
+public:
     Listener() {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
@@ -93,7 +93,7 @@ class Listener {
     int Port() const { return port_; }
     int Connections() const { return connections_.load(); }
 
-  private:
+private:
     int fd_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};

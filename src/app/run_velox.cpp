@@ -119,7 +119,7 @@ int RunProgram(pc::Machine& machine, std::optional<host::ForcedExit::HoldOff>& f
 // stopped which it kept. A failure says so itself (OutputFailures), and a device keeps
 // nothing to speak of.
 class OutputFates {
-  public:
+public:
     void Add(const char* option, const std::string& name) {
         const std::string quoted = host::QuotedName(name);
         const bool folder = std::string_view(option) == "--capture";
@@ -143,7 +143,7 @@ class OutputFates {
         outputs_.clear();
     }
 
-  private:
+private:
     struct Output {
         std::string option;
         std::string quoted_name;
@@ -227,10 +227,10 @@ public:
         const host::VideoModule* module = load_module(error);
         if (!module) return "cannot load the video module (" + error + ")";
         const auto container = host::VideoContainerFor(options.video_out);
-        encoder_ = module->open({options.video_out, container.value_or(host::VideoContainer::Mp4),
-                                 options.video_width, options.video_height,
-                                 host::AudioDevice::kWantedRate_hz},
-                                error);
+        encoder_ = module->open(
+            {options.video_out, container.value_or(host::VideoContainer::Mp4), options.video_width,
+             options.video_height, host::AudioDevice::kWantedRate_hz},
+            error);
         if (!encoder_) return error;
         progress_ = std::make_unique<host::VideoProgress>(
             host::VideoProgress::ErrorIsTerminal(),
@@ -350,9 +350,9 @@ int Run(const host::Options& options, host::SdlDevicesLoader load_devices, pc::P
     }
     machine.player().WarmUp();
     const bool text_in_window =
-        !options.headless && host::ResolveConsole(options, terminal.InputIsTerminal(),
-                                                  terminal.OutputIsTerminal()) ==
-                                 host::ConsoleChoice::Window;
+        !options.headless &&
+        host::ResolveConsole(options, terminal.InputIsTerminal(), terminal.OutputIsTerminal()) ==
+            host::ConsoleChoice::Window;
     Monitor monitor(terminal, !text_in_window);
     machine.vga().AttachDisplay(&monitor);
 
@@ -395,8 +395,8 @@ int Run(const host::Options& options, host::SdlDevicesLoader load_devices, pc::P
 
 }  // namespace
 
-int RunVelox(const host::Options& options, host::SdlDevicesLoader load_devices,
-             pc::Probe* observer, host::VideoModuleLoader load_video) {
+int RunVelox(const host::Options& options, host::SdlDevicesLoader load_devices, pc::Probe* observer,
+             host::VideoModuleLoader load_video) {
     // Before any thread exists, so that none of them takes a stop request it does not watch
     // for: SDL's and the sound server's threads start while the window module loads.
     host::SignalWatch::BlockStopSignals();

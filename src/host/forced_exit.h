@@ -43,7 +43,7 @@ public:
     // in a MayBlock. Once Now() has begun, a new one never returns: the process is ending.
     // Any thread may take it and another let it go.
     class HoldOff {
-      public:
+    public:
         HoldOff() noexcept;
         ~HoldOff();
         HoldOff(const HoldOff&) = delete;
@@ -51,7 +51,7 @@ public:
     };
     // Around a write that may block for ever: Now() does not wait for this thread meanwhile.
     class MayBlock {
-      public:
+    public:
         MayBlock() noexcept;
         ~MayBlock();
         MayBlock(const MayBlock&) = delete;
@@ -62,7 +62,7 @@ public:
 // An output that a forced end would leave unwritten: while this exists, Now() says so in
 // `line` ("velox: --video-out: NAME: ...\n"). At most kSlots at a time; more are not said.
 class UnfinishedOutput {
-  public:
+public:
     static constexpr int kSlots = 8;
     static constexpr std::size_t kMaxLineBytes = 4096;
 
@@ -74,7 +74,7 @@ class UnfinishedOutput {
     // Writes every listed line to standard error. Async-signal-safe.
     static void SayAll() noexcept;
 
-  private:
+private:
     int slot_ = -1;
 };
 

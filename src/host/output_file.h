@@ -57,7 +57,7 @@ public:
     // True while the file has no name (O_TMPFILE), until Commit().
     bool Unnamed() const { return unnamed_; }
 
-  private:
+private:
     bool OpenDevice();
     bool OpenUnnamed();
     bool OpenHidden();

@@ -56,8 +56,8 @@ Terminal::Terminal() {
     const bool utf8 = EnvironmentAsksForUtf8();
     output_is_terminal_ = ::isatty(STDOUT_FILENO) == 1;
     struct stat status {};
-    output_is_device_ = output_is_terminal_ ||
-                        (::fstat(STDOUT_FILENO, &status) == 0 && S_ISCHR(status.st_mode));
+    output_is_device_ =
+        output_is_terminal_ || (::fstat(STDOUT_FILENO, &status) == 0 && S_ISCHR(status.st_mode));
     output_is_utf8_ = output_is_terminal_ && utf8;
     if (::isatty(STDIN_FILENO) == 1) {
         termios mode{};

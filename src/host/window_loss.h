@@ -9,13 +9,13 @@
 namespace host {
 
 class WindowLoss {
-  public:
+public:
     // Turns on SDL's delivery of the system's events (SDL_SYSWMEVENT) for `window`.
     explicit WindowLoss(SDL_Window* window);
     // True when `event` says the window is gone.
     bool IsLoss(const SDL_Event& event) const;
 
-  private:
+private:
     unsigned long x_window_ = 0;  // 0: not on X11
 };
 
