@@ -2,13 +2,17 @@
 // prompt, and the player calls as the intro makes them.
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -43,6 +47,21 @@ std::optional<std::vector<std::uint8_t>> Contents(const fs::path& file) {
 
 const std::vector<std::uint8_t> kModuleBytes(EmbeddedModule.begin(), EmbeddedModule.end());
 
+// All of the file open as `fd` (closed here), or nothing for -1.
+std::optional<std::vector<std::uint8_t>> ReadAll(int fd) {
+    if (fd < 0) return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t block[4096];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, block, sizeof block, at);
+        if (n <= 0) break;
+        bytes.insert(bytes.end(), block, block + n);
+        at += n;
+    }
+    ::close(fd);
+    return bytes;
+}
+
 // Standard output as a terminal would take it, with a hook for the moment of each write.
 class CapturedConsole final : public pc::Console {
 public:
@@ -74,6 +93,10 @@ protected:
     }
 
     fs::path ModuleFilePath() const { return scratch_.path() / kModuleFileUtf8; }
+    // The program's own module file as DOS opens it, if it has one.
+    std::optional<std::vector<std::uint8_t>> ProgramsFile() {
+        return ReadAll(machine_.dos().OpenForReading(kModuleFileName));
+    }
     void Type(std::initializer_list<std::uint8_t> bytes) {
         for (std::uint8_t byte : bytes) machine_.SendKey(byte);
     }
@@ -102,82 +125,103 @@ TEST_F(MusicStartTest, TheFileNameIsTheCodePageNameOfTheNineBytes) {
     EXPECT_EQ(pc::HostFileName(kModuleFileName), kModuleFileUtf8);
 }
 
-struct ExistingFileCase {
+// What stands under the module file's DOS name on the host before the program writes the
+// file: never opened, emptied, followed or removed, as the program's file is its own.
+struct PlantedCase {
     const char* what;
-    std::optional<std::size_t> existing_bytes;
-    friend void PrintTo(const ExistingFileCase& c, std::ostream* os) { *os << c.what; }
+    const char* setup;  // shell commands run in the program's folder
 };
 
-class ModuleFileTest : public MusicStartTest,
-                       public testing::WithParamInterface<ExistingFileCase> {};
-
-TEST_P(ModuleFileTest, HoldsTheWholeModuleUntilErased) {
-    if (GetParam().existing_bytes) {
-        std::ofstream(ModuleFilePath(), std::ios::binary)
-            << std::string(*GetParam().existing_bytes, 'x');
-    }
-    ModuleFile file;
-    file.Write();
-    EXPECT_EQ(Contents(ModuleFilePath()), kModuleBytes);
-    EXPECT_EQ(pc::IoPending(), 0);
-    file.Erase();
-    EXPECT_FALSE(fs::exists(fs::symlink_status(ModuleFilePath())));
-    EXPECT_EQ(pc::IoPending(), 0);
+void PrintTo(const PlantedCase& c, std::ostream* os) {
+    *os << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ModuleFileTest,
-                         testing::Values(ExistingFileCase{"no file of that name", std::nullopt},
-                                         ExistingFileCase{"a longer file", 100'000},
-                                         ExistingFileCase{"a shorter file", 10},
-                                         ExistingFileCase{"an empty file", 0}),
-                         [](const testing::TestParamInfo<ExistingFileCase>& info) {
-                             return CaseName(info.param.what);
-                         });
+// Everything in `dir` as it stands: each entry's name, kind and contents.
+std::string Snapshot(const fs::path& dir) {
+    std::string snapshot;
+    std::vector<fs::path> entries;
+    for (const auto& entry : fs::directory_iterator(dir)) entries.push_back(entry.path());
+    std::sort(entries.begin(), entries.end());
+    for (const fs::path& entry : entries) {
+        const auto status = fs::symlink_status(entry);
+        snapshot += entry.filename().string() + " " + std::to_string(int(status.type()));
+        if (status.type() == fs::file_type::symlink) {
+            snapshot += " -> " + fs::read_symlink(entry).string();
+        } else if (status.type() == fs::file_type::regular) {
+            const auto bytes = Contents(entry);
+            snapshot += " " + std::string(bytes->begin(), bytes->end()) + " links " +
+                        std::to_string(fs::hard_link_count(entry));
+        }
+        snapshot += "\n";
+    }
+    return snapshot;
+}
 
-TEST_F(MusicStartTest, ASymbolicLinkUnderTheNameIsNotFollowed) {
-    const fs::path target = scratch_.path() / "precious.txt";
-    std::ofstream(target) << "keep me";
-    fs::create_symlink(target, ModuleFilePath());
+class ModuleFileOver : public MusicStartTest, public testing::WithParamInterface<PlantedCase> {};
 
-    EXPECT_EQ(pc::FileCreate(kModuleFileName), pc::Dos::kNoHandle);
-    EXPECT_EQ(pc::IoPending(), pc::dos_error::kAccessDenied);
+TEST_P(ModuleFileOver, HoldsTheWholeModuleForTheKitAndTouchesNothingOfTheUsers) {
+    if (*GetParam().setup) {
+        ASSERT_EQ(std::system(GetParam().setup), 0);
+    }
+    const std::string before = Snapshot(scratch_.path());
     ModuleFile file;
     file.Write();
-    EXPECT_NE(pc::IoPending(), 0);  // left pending, as every file failure is
-    EXPECT_EQ(Contents(target), (std::vector<std::uint8_t>{'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+    EXPECT_EQ(pc::IoPending(), 0);
+    EXPECT_EQ(Snapshot(scratch_.path()), before) << "the file has a name, or touched one";
+    EXPECT_EQ(ProgramsFile(), kModuleBytes);
 
-    // The kit will not read through it either.
     std::int16_t status = -1;
     pc::PlayerInit();
     pc::PlayerStart(status, kDeviceYes, kMixingRate_hz, kPlayEveryEffect, kRepeatForEver,
                     kModuleFileName);
-    EXPECT_EQ(status, pc::player_status::kFileError);
+    EXPECT_EQ(status, pc::player_status::kPlaying);
+    pc::PlayerStop();
 
-    file.Erase();  // removes the link, not what it points at
-    EXPECT_FALSE(fs::exists(fs::symlink_status(ModuleFilePath())));
-    EXPECT_TRUE(fs::exists(target));
-}
-
-TEST_F(MusicStartTest, ADanglingSymbolicLinkCreatesNothingAtItsTarget) {
-    const fs::path target = scratch_.path() / "planted.mod";
-    fs::create_symlink(target, ModuleFilePath());
-    EXPECT_EQ(pc::FileCreate(kModuleFileName), pc::Dos::kNoHandle);
-    EXPECT_EQ(pc::IoPending(), pc::dos_error::kAccessDenied);
-    ModuleFile file;
-    file.Write();
-    EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
     file.Erase();
+    EXPECT_EQ(pc::IoPending(), 0);
+    EXPECT_EQ(Snapshot(scratch_.path()), before);
 }
 
-TEST_F(MusicStartTest, TheFileIsErasedWhenTheProgramEndsBeforeTheErase) {
+INSTANTIATE_TEST_SUITE_P(
+    Table, ModuleFileOver,
+    testing::Values(PlantedCase{"nothing", ""},
+                    PlantedCase{"a longer file", "head -c 100000 /dev/zero > 'Ωτßα≡.ß°≈'"},
+                    PlantedCase{"a shorter file", "printf short > 'Ωτßα≡.ß°≈'"},
+                    PlantedCase{"an empty file", ": > 'Ωτßα≡.ß°≈'"},
+                    PlantedCase{
+                        "a symbolic link to another file",
+                        "printf 'keep me' > precious.txt && ln -s precious.txt 'Ωτßα≡.ß°≈'"},
+                    PlantedCase{"a dangling symbolic link", "ln -s planted.mod 'Ωτßα≡.ß°≈'"},
+                    PlantedCase{"a hard link of another file",
+                                "printf 'keep me' > precious.txt && ln precious.txt 'Ωτßα≡.ß°≈'"},
+                    PlantedCase{"a folder", "mkdir 'Ωτßα≡.ß°≈'"},
+                    PlantedCase{"a FIFO", "mkfifo 'Ωτßα≡.ß°≈'"}),
+    [](const testing::TestParamInfo<PlantedCase>& info) { return CaseName(info.param.what); });
+
+TEST_F(MusicStartTest, TheFileIsGoneWhenTheProgramEndsBeforeTheErase) {
     try {
         ModuleFile file;
         file.Write();
-        ASSERT_TRUE(fs::exists(ModuleFilePath()));
+        ASSERT_EQ(ProgramsFile(), kModuleBytes);
         pc::Halt(255);
     } catch (const pc::ProgramEnd&) {
     }
-    EXPECT_FALSE(fs::exists(fs::symlink_status(ModuleFilePath())));
+    EXPECT_EQ(ProgramsFile(), std::nullopt);
+    EXPECT_TRUE(fs::is_empty(scratch_.path()));
+}
+
+// An erase of the program's name when it has no file of its own there leaves the host's
+// file of that name alone, and fails as DOS's would.
+TEST_F(MusicStartTest, ASecondEraseLeavesTheUsersFileOfTheNameAlone) {
+    std::ofstream(ModuleFilePath()) << "the user's";
+    ModuleFile file;
+    file.Write();
+    file.Erase();
+    EXPECT_EQ(pc::IoPending(), 0);
+    pc::FileErase(kModuleFileName);  // erased again
+    EXPECT_EQ(pc::IoPending(), pc::dos_error::kFileNotFound);
+    EXPECT_EQ(Contents(ModuleFilePath()),
+              (std::vector<std::uint8_t>{'t', 'h', 'e', ' ', 'u', 's', 'e', 'r', '\'', 's'}));
 }
 
 TEST_F(MusicStartTest, AnErasedFileIsNotErasedAgainOnTheWayOut) {
@@ -189,6 +233,74 @@ TEST_F(MusicStartTest, AnErasedFileIsNotErasedAgainOnTheWayOut) {
     }
     EXPECT_TRUE(fs::exists(ModuleFilePath()));
 }
+
+// Two runs in one folder: each has its own file under the one DOS name.
+TEST_F(MusicStartTest, TwoProgramsInOneFolderNeverMeet) {
+    CapturedConsole other_console;
+    pc::Dos other(&other_console);
+    const std::vector<std::uint8_t> theirs = {'t', 'h', 'e', 'i', 'r', 's'};
+    const int their_handle = other.CreateTemporaryFile(kModuleFileName);
+    ASSERT_NE(their_handle, pc::Dos::kNoHandle);
+    other.WriteFile(their_handle, theirs);
+    other.CloseFile(their_handle);
+
+    ModuleFile file;
+    file.Write();
+    EXPECT_EQ(ProgramsFile(), kModuleBytes);
+    EXPECT_EQ(ReadAll(other.OpenForReading(kModuleFileName)), theirs);
+    file.Erase();
+    EXPECT_EQ(ReadAll(other.OpenForReading(kModuleFileName)), theirs);
+    other.DeleteFile(kModuleFileName);
+    EXPECT_EQ(other.PendingIoError(), 0);
+    EXPECT_EQ(pc::IoPending(), 0);
+    EXPECT_TRUE(fs::is_empty(scratch_.path()));
+}
+
+// The program's file still meets DOS's errors where its folder would give them: a folder on
+// a read-only file system refuses it (and the erase that follows), a full one fails its
+// write. The error left pending once the program has written and erased it is the one the
+// whole run reports.
+struct FolderCase {
+    const char* what;
+    const char* mount_options;
+    std::uint16_t error;
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class ModuleFileIn : public testing::TestWithParam<FolderCase> {};
+
+TEST_P(ModuleFileIn, GivesTheErrorDosWould) {
+    const ScratchDir scratch;
+    const fs::path folder = scratch.path() / "mounted";
+    fs::create_directory(folder);
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, GetParam().mount_options) != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs (not root?)";
+    }
+    {
+        const CurrentDirectory in_folder(folder);
+        pc::VirtualClock clock;
+        CapturedConsole console;
+        pc::Machine machine(clock, console);
+        ModuleFile file;
+        file.Write();
+        file.Erase();
+        EXPECT_EQ(pc::IoPending(), GetParam().error);
+        EXPECT_TRUE(fs::is_empty(folder));
+    }
+    ::umount(folder.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ModuleFileIn,
+                         testing::Values(FolderCase{"a read-only file system", "ro,size=1m",
+                                                    pc::dos_error::kWriteProtected},
+                                         FolderCase{"a file system too small for it", "size=4k",
+                                                    pc::dos_error::kDiskWriteError}),
+                         [](const testing::TestParamInfo<FolderCase>& info) {
+                             return CaseName(info.param.what);
+                         });
 
 // ------------------------------------------------------------------------------------------
 // The sound prompt
@@ -240,7 +352,7 @@ TEST_F(MusicStartTest, TheFileIsWholeAndTheKitReadyWhenThePromptAppears) {
     console_.on_write = [&] {
         if (checked) return;
         checked = true;
-        EXPECT_EQ(Contents(ModuleFilePath()), kModuleBytes);
+        EXPECT_EQ(ProgramsFile(), kModuleBytes);
         EXPECT_TRUE(machine_.player().Available()[pc::kDevicePcSpeaker]) << "PlayerInit ran";
         EXPECT_FALSE(machine_.player().Playing());
         // Stop the intro at its first output: the rest is not this test's business.
@@ -255,11 +367,12 @@ TEST_F(MusicStartTest, ABreakAtThePromptLeavesNoFileAndNoMusic) {
     std::atomic<int> exit_code{-1};
     std::thread program([&] { exit_code = RunIntro(); });
     while (!machine_.WaitingForKey()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(Contents(ModuleFilePath()), kModuleBytes);
+    EXPECT_EQ(ProgramsFile(), kModuleBytes);
     machine_.RequestBreak(255);
     program.join();
     EXPECT_EQ(exit_code, 255);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(ModuleFilePath())));
+    EXPECT_EQ(ProgramsFile(), std::nullopt);
+    EXPECT_TRUE(fs::is_empty(scratch_.path()));
     EXPECT_FALSE(machine_.player().Playing());
 }
 
@@ -269,7 +382,9 @@ TEST_F(MusicStartTest, TheMusicPlaysFromThePromptToTheShutDown) {
         void At(pc::ProbePoint point, int n) override {
             if (point != pc::ProbePoint::PassStart) return;
             playing_in_loop = playing_in_loop && machine.player().Playing();
-            file_gone = !fs::exists(fs::symlink_status(kModuleFileUtf8));
+            const int fd = machine.dos().OpenForReading(kModuleFileName);
+            file_gone = fd < 0;
+            if (fd >= 0) ::close(fd);
             if (n == 3) machine.SendKey(kSpace), machine.SendKey(kSpace | pc::kBreakBit);
         }
         pc::Machine& machine;

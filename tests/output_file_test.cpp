@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "current_directory.h"
 #include "music/module_file.h"
 #include "pc/dos.h"
@@ -118,18 +120,75 @@ TEST(OutputFile, NotCommittedLeavesNothingAndTheOldFileAsItWas) {
     EXPECT_EQ(ReadFile(scratch.path() / "out.wav"), "old");
 }
 
-TEST(OutputFile, ADeviceIsWrittenInPlaceAndItsFailureKept) {
+TEST(OutputFile, DevNullIsWrittenInPlace) {
     host::OutputFile null("/dev/null");
     EXPECT_FALSE(null.CanWriteAnywhere());
     EXPECT_TRUE(null.Write(kBytes));
     EXPECT_TRUE(null.Commit());
     EXPECT_EQ(null.Error(), "");
-
-    host::OutputFile full("/dev/full");
-    EXPECT_FALSE(full.Write(kBytes));
-    EXPECT_FALSE(full.Write(kBytes));  // nothing more after the first failure
-    EXPECT_EQ(full.Error(), "/dev/full: No space left on device");
 }
+
+// Any other device is not written: a device node under the name is an error and stays as it
+// is; a link to one is a link like any other, replaced by the file.
+struct DeviceCase {
+    const char* what;
+    std::function<std::string(const fs::path& dir)> plant;  // returns the output's path
+    bool replaced;                                          // else refused
+};
+
+void PrintTo(const DeviceCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class OutputFileOnADevice : public testing::TestWithParam<DeviceCase> {};
+
+TEST_P(OutputFileOnADevice, IsNeverWrittenThrough) {
+    const ScratchDir scratch;
+    const std::string path = GetParam().plant(scratch.path());
+    const auto names_before = Names(scratch.path());
+    {
+        host::OutputFile file(path);
+        const bool written = file.Write(kBytes) && file.Commit();
+        EXPECT_EQ(written, GetParam().replaced) << file.Error();
+        if (!GetParam().replaced) {
+            EXPECT_NE(file.Error().find("of devices, only /dev/null"), std::string::npos)
+                << file.Error();
+        }
+    }
+    if (GetParam().replaced) {
+        EXPECT_EQ(ReadFile(path), "new");
+        EXPECT_FALSE(fs::is_symlink(path));
+    } else {
+        EXPECT_TRUE(fs::is_character_file(path));
+        EXPECT_EQ(Names(scratch.path()), names_before) << "something was made beside it";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputFileOnADevice,
+    testing::Values(
+        DeviceCase{"dev full", [](const fs::path&) { return std::string("/dev/full"); }, false},
+        DeviceCase{"dev zero", [](const fs::path&) { return std::string("/dev/zero"); }, false},
+        DeviceCase{"dev zero by another name",
+                   [](const fs::path& dir) {
+                       const fs::path node = dir / "frame-000001.png";
+                       EXPECT_EQ(::mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 5)), 0);
+                       return node.string();
+                   },
+                   false},
+        DeviceCase{"a link to dev zero",
+                   [](const fs::path& dir) {
+                       fs::create_symlink("/dev/zero", dir / "frame-000001.png");
+                       return (dir / "frame-000001.png").string();
+                   },
+                   true},
+        DeviceCase{"a link to dev random",
+                   [](const fs::path& dir) {
+                       fs::create_symlink("/dev/random", dir / "music.wav");
+                       return (dir / "music.wav").string();
+                   },
+                   true}),
+    [](const testing::TestParamInfo<DeviceCase>& info) { return CaseName(info.param.what); });
 
 TEST(OutputFile, AFileInAMissingFolderFailsNamingIt) {
     const ScratchDir scratch;
@@ -139,35 +198,53 @@ TEST(OutputFile, AFileInAMissingFolderFailsNamingIt) {
               (scratch.path() / "missing" / "out.wav").string() + ": No such file or directory");
 }
 
-// A forced end of the process runs no destructor: what it erases is what is listed.
-TEST(TemporaryFiles, AForcedEndErasesAnOutputNotYetInPlaceAndNothingInPlace) {
+// Where the file system makes unnamed files (O_TMPFILE: ext4, tmpfs, xfs, btrfs), an output
+// has no name at all until it is committed: a process killed meanwhile leaves nothing.
+TEST(OutputFile, HasNoNameUntilCommitted) {
+    const ScratchDir scratch;
+    host::OutputFile file((scratch.path() / "out.wav").string());
+    ASSERT_EQ(file.Error(), "");
+    if (!file.Unnamed()) GTEST_SKIP() << "this file system makes no unnamed files";
+    ASSERT_TRUE(file.Write(kBytes));
+    EXPECT_TRUE(Names(scratch.path()).empty());
+    std::vector<std::uint8_t> back(3);
+    EXPECT_EQ(file.ReadAt(0, back), 3);
+    EXPECT_EQ(back, kBytes);
+    ASSERT_TRUE(file.Commit());
+    EXPECT_EQ(Names(scratch.path()), std::vector<std::string>{"out.wav"});
+    EXPECT_EQ(ReadFile(scratch.path() / "out.wav"), "new");
+}
+
+// A forced end of the process runs no destructor: what it erases is what is listed, and an
+// unnamed output is not there to erase.
+TEST(TemporaryFiles, AForcedEndLeavesNoOutputNotYetInPlaceAndKeepsWhatIsInPlace) {
     const ScratchDir scratch;
     host::OutputFile done((scratch.path() / "done.png").string());
     ASSERT_TRUE(done.Write(kBytes));
     ASSERT_TRUE(done.Commit());
     host::OutputFile unfinished((scratch.path() / "music.wav").string());
     ASSERT_TRUE(unfinished.Write(kBytes));
-    ASSERT_EQ(Names(scratch.path()).size(), 2u);  // done.png and the temporary name
+    EXPECT_EQ(Names(scratch.path()).size(), unfinished.Unnamed() ? 1u : 2u);
     pc::TemporaryFiles::EraseAll();
     EXPECT_EQ(Names(scratch.path()), std::vector<std::string>{"done.png"});
 }
 
-TEST(TemporaryFiles, TheModuleFileIsListedUntilTheProgramErasesIt) {
+// The program's temporary module file is its own: on the host it has no name (or only for a
+// moment), so nothing the user has under the DOS name is touched and nothing is left.
+TEST(TemporaryFiles, TheModuleFileHasNoNameAndTheUsersFileOfItsNameIsUntouched) {
     const ScratchDir scratch;
     const CurrentDirectory in_scratch(scratch.path());
     TestMachine tm;
     const std::string name = pc::HostFileName(kModuleFileName);
-    pc::FileClose(pc::FileCreateTemporary(kModuleFileName));
-    ASSERT_TRUE(fs::exists(name));
-    pc::TemporaryFiles::EraseAll();
-    EXPECT_FALSE(fs::exists(name)) << "a forced end would leave the module file behind";
-
-    // Erased by the program, the name is the user's again: a file made under it later is
-    // not the program's to erase.
-    pc::FileClose(pc::FileCreateTemporary(kModuleFileName));
-    pc::FileErase(kModuleFileName);
     Write(name, "the user's");
+    const int handle = pc::FileCreateTemporary(kModuleFileName);
+    ASSERT_NE(handle, pc::Dos::kNoHandle);
+    pc::FileWrite(handle, kBytes);
+    pc::FileClose(handle);
+    EXPECT_EQ(Names(scratch.path()), std::vector<std::string>{name});
+    EXPECT_EQ(ReadFile(name), "the user's");
     pc::TemporaryFiles::EraseAll();
+    pc::FileErase(kModuleFileName);
     EXPECT_EQ(ReadFile(name), "the user's");
     EXPECT_EQ(pc::IoPending(), 0);
 }

@@ -187,9 +187,28 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, OutputFiles,
     testing::Values(
         // An output that fails is never reported as success.
-        OutputCase{"AudioToAFullDevice", 0, "", "",
-                   "--headless --quit-after 5 --audio-out /dev/full", kToFile, kOutputFailed,
-                   "--audio-out: /dev/full: No space left on device", IntroWentOn},
+        // Of devices only /dev/null is taken: any other is refused before the run.
+        OutputCase{"AudioToAFullDeviceIsRefused", 0, "", "",
+                   "--headless --quit-after 5 --audio-out /dev/full", kToFile, kUsage,
+                   "--audio-out: /dev/full: a device that is no file",
+                   [](const fs::path&, const VeloxRun& run) { EXPECT_EQ(run.out, ""); }},
+        OutputCase{"AudioToDevZeroIsRefused", 0, "", "",
+                   "--headless --quit-after 5 --audio-out /dev/zero", kToFile, kUsage,
+                   "--audio-out: /dev/zero: a device that is no file",
+                   [](const fs::path&, const VeloxRun& run) { EXPECT_EQ(run.out, ""); }},
+        OutputCase{"AudioThroughALinkToDevRandomIsRefused", 0, "ln -s /dev/random music.wav", "",
+                   "--headless --quit-after 5 --audio-out music.wav", kToFile, kUsage,
+                   "--audio-out: music.wav: a device that is no file",
+                   [](const fs::path& dir, const VeloxRun&) {
+                       EXPECT_TRUE(fs::is_symlink(dir / "music.wav"));
+                   }},
+        OutputCase{"ALinkToADevicePlantedInTheCaptureFolderIsReplaced", 0,
+                   "mkdir cap && ln -s /dev/zero cap/frame-000001.png", "",
+                   "--headless --quit-after 3 --capture cap", kToFile, 0, "",
+                   [](const fs::path& dir, const VeloxRun&) {
+                       EXPECT_FALSE(fs::is_symlink(dir / "cap/frame-000001.png"));
+                       ExpectWholeFramesFromTheStart(dir / "cap", 4);
+                   }},
         OutputCase{"AudioOnAFileSystemThatFillsUp", 64, "", "",
                    "--headless --quit-after 300 --audio-out small/music.wav", kToFile,
                    kOutputFailed, "--audio-out: small/music.wav: No space left on device",

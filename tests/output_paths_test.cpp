@@ -4,11 +4,14 @@
 #include "app/output_paths.h"
 
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -62,6 +65,10 @@ TEST_P(OutputPaths, AreCheckedBeforeAnythingIsCreated) {
         EXPECT_NE(refusal->find(c.refusal), std::string::npos) << *refusal;
         EXPECT_EQ(refusal->rfind("velox: ", 0), 0u) << *refusal;
         EXPECT_EQ(refusal->find('\n'), refusal->size() - 1) << "not one line: " << *refusal;
+        EXPECT_EQ(std::count_if(refusal->begin(), refusal->end(),
+                                [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
+                  1)
+            << "a control character besides the newline: " << *refusal;
     } else {
         EXPECT_FALSE(refusal.has_value()) << *refusal;
     }
@@ -73,8 +80,28 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"ANewFile", "", "", "music.wav", ""},
         PathCase{"ANewFileInAFolder", "mkdir out", "", "out/music.wav", ""},
         PathCase{"AnExistingFile", "echo old > music.wav", "", "music.wav", ""},
-        PathCase{"DevNull", "", "", "/dev/null", ""}, PathCase{"DevFull", "", "", "/dev/full", ""},
-        PathCase{"ALinkToADevice", "ln -s /dev/null sink", "", "sink", ""},
+        // Of devices, only /dev/null (and standard output's terminal, not one here): any
+        // other is no file, whatever it is called.
+        PathCase{"DevNull", "", "", "/dev/null", ""},
+        PathCase{"ALinkToDevNull", "ln -s /dev/null sink", "", "sink", ""},
+        PathCase{"DevNullByAnotherName", "mknod sink c 1 3", "", "sink", ""},
+        PathCase{"DevFull", "", "", "/dev/full", "/dev/full: a device that is no file"},
+        PathCase{"DevZero", "", "", "/dev/zero", "/dev/zero: a device that is no file"},
+        PathCase{"DevRandom", "", "", "/dev/random", "/dev/random: a device that is no file"},
+        PathCase{"DevUrandom", "", "", "/dev/urandom", "/dev/urandom: a device that is no file"},
+        PathCase{"DevZeroByAnotherName", "mknod music.wav c 1 5", "", "music.wav",
+                 "music.wav: a device that is no file"},
+        PathCase{"ALinkToDevZero", "ln -s /dev/zero music.wav", "", "music.wav",
+                 "music.wav: a device that is no file"},
+        PathCase{"AnotherTerminalThanStandardOutput", "", "", "/dev/ptmx",
+                 "/dev/ptmx: a device that is no file"},
+        // Names are quoted in the one line, control characters escaped.
+        PathCase{"AMissingFolderWithANewlineInItsName", "", "", "/nonexist\ndir/a.wav",
+                 "--audio-out: $'/nonexist\\ndir/a.wav': cannot be created ($'/nonexist\\ndir': "},
+        PathCase{"AMissingFolderWithATerminalsTitleSequence", "", "",
+                 "/nonexist/\x1B]0;pwned\a.wav", "--audio-out: $'/nonexist/\\E]0;pwned\\a.wav'"},
+        PathCase{"AFolderWithASpace", "mkdir 'my music'", "", "my music",
+                 "--audio-out: 'my music': a folder"},
         PathCase{"AMissingFolder", "", "", "missing/music.wav",
                  "missing/music.wav: cannot be created (missing: No such file or directory)"},
         PathCase{"AFileAsTheFolder", "touch file", "", "file/music.wav", "file/music.wav: "},
@@ -104,5 +131,32 @@ INSTANTIATE_TEST_SUITE_P(
                  "names a file that --capture ./cap/ writes"},
         PathCase{"AudioAsTheCaptureFolder", "", "out", "out", "names the folder"}),
     [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+
+// Standard output's own terminal is an output (a WAV file shown raw, as asked), by its own
+// name or as /dev/stdout; another terminal is not.
+TEST(OutputPathsOnATerminal, StandardOutputsOwnTerminalIsTakenAndNoOther) {
+    int ours = -1, ours_device = -1, other = -1, other_device = -1;
+    ASSERT_EQ(::openpty(&ours, &ours_device, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(::openpty(&other, &other_device, nullptr, nullptr, nullptr), 0);
+    const std::string ours_name = ::ttyname(ours_device);
+    const std::string other_name = ::ttyname(other_device);
+    std::fflush(stdout);
+    const int saved_output = ::dup(STDOUT_FILENO);
+    ::dup2(ours_device, STDOUT_FILENO);
+    const auto refusal = [](const std::string& path) {
+        host::Options options;
+        options.audio_out = path;
+        return host::CheckOutputPaths(options).value_or("");
+    };
+    const std::string by_name = refusal(ours_name);
+    const std::string as_stdout = refusal("/dev/stdout");
+    const std::string another = refusal(other_name);
+    ::dup2(saved_output, STDOUT_FILENO);
+    ::close(saved_output);
+    for (const int fd : {ours, ours_device, other, other_device}) ::close(fd);
+    EXPECT_EQ(by_name, "");
+    EXPECT_EQ(as_stdout, "");
+    EXPECT_NE(another.find("a device that is no file"), std::string::npos) << another;
+}
 
 }  // namespace

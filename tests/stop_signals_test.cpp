@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "app/run_velox.h"
+#include "open_files.h"
 #include "pc/machine.h"
 #include "run_velox.h"
 #include "velox_in_window.h"
@@ -119,13 +120,10 @@ Ending Stop(Phase phase, int signal_number) {
     ScratchDir dir;
     Ending ending;
     std::optional<int> exit_code;
-    // The module file is written just before the question and erased once it is answered.
-    const auto module_file_written = [&] {
-        for (const auto& entry : fs::directory_iterator(dir.path())) {
-            const std::string name = entry.path().filename().string();
-            if (name != "out.txt" && name != "err.txt") return true;
-        }
-        return false;
+    // The module file is written just before the question and erased once it is answered;
+    // it has no name, but the process holds it open in its folder.
+    const auto module_file_written = [&](pid_t pid) {
+        return [&dir, pid] { return HoldsANamelessFileIn(pid, dir.path()); };
     };
     switch (phase) {
         case Phase::Prompt:
@@ -142,7 +140,7 @@ Ending Stop(Phase phase, int signal_number) {
             if (phase == Phase::Intro) {
                 std::this_thread::sleep_for(milliseconds(500));
             } else {
-                EXPECT_TRUE(WaitFor(module_file_written));
+                EXPECT_TRUE(WaitFor(module_file_written(pid)));
             }
             ::kill(pid, signal_number);
             exit_code = AwaitExit(pid, std::chrono::seconds(20));
@@ -164,7 +162,7 @@ Ending Stop(Phase phase, int signal_number) {
             const pid_t pid = Launch(dir.path(), input[0], output[1]);
             ::close(input[0]);
             ::close(output[1]);
-            EXPECT_TRUE(WaitFor(module_file_written));
+            EXPECT_TRUE(WaitFor(module_file_written(pid)));
             ::kill(pid, signal_number);
             if (phase == Phase::StuckAtPromptAskedTwice) {
                 std::this_thread::sleep_for(milliseconds(200));

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "open_files.h"
 #include "run_velox.h"
 #include "signal_measures.h"
 
@@ -73,6 +74,7 @@ public:
     }
 
     bool Started() const { return pid_ > 0; }
+    pid_t Pid() const { return pid_; }
     void Type(const std::string& text) {
         if (::write(stdin_, text.data(), text.size()) < 0) ADD_FAILURE() << "write to stdin";
     }
@@ -206,7 +208,9 @@ TEST_F(VeloxSoundRunTest, ABreakDuringThePromptEndsWithCode255AndLeavesNoFile) {
     VeloxProcess velox(scratch_.path(), {"--headless"}, Output::Terminal);
     ASSERT_TRUE(velox.Started());
     ASSERT_TRUE(velox.WaitForOutput("Sound Blaster (Y/N)", std::chrono::seconds(20)));
-    EXPECT_TRUE(fs::exists(scratch_.path() / kModuleFileUtf8)) << "written before the prompt";
+    EXPECT_TRUE(HoldsANamelessFileIn(velox.Pid(), scratch_.path()))
+        << "the module file is written before the prompt, without a name";
+    EXPECT_FALSE(fs::exists(scratch_.path() / kModuleFileUtf8));
     velox.Signal(SIGINT);
     EXPECT_EQ(velox.Wait(), 255);
     EXPECT_TRUE(fs::is_empty(scratch_.path()));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "open_files.h"
 #include "run_velox.h"
 
 namespace {
@@ -67,9 +68,10 @@ TEST(VideoEncoder, AFinishedFileTakesItsNameAndNothingElseRemains) {
     auto encoder = Open(dir.path() / "intro.mp4", 320, 240, error);
     ASSERT_NE(encoder, nullptr) << error;
     ASSERT_TRUE(AddSeconds(*encoder, 320, 240, 70));
-    // Until it is finished, the older file keeps the name; the new one is hidden beside it.
+    // Until it is finished, the older file keeps the name; the new one has no name (where
+    // the file system makes unnamed files), or a hidden one beside it.
     EXPECT_EQ(ReadFile(dir.path() / "intro.mp4"), "an older video");
-    EXPECT_EQ(Names(dir.path()).size(), 2u);
+    EXPECT_EQ(Names(dir.path()).size(), HoldsANamelessFileIn(::getpid(), dir.path()) ? 1u : 2u);
     ASSERT_TRUE(encoder->Finish()) << encoder->Error();
     EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"intro.mp4"});
     EXPECT_EQ(encoder->Pictures(), 70);

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
 #include "current_directory.h"
+#include "file_size_limit.h"
 #include "host/files/sample_ring.h"
 #include "host/files/wav_recorder.h"
 #include "host/files/wav_sound_device.h"
@@ -92,15 +94,34 @@ TEST(WavWriterTest, ReportsAFileItCannotCreate) {
 }
 
 TEST(WavWriterTest, AFailedWriteIsReportedOnceAndEndsTheRecording) {
+    const ScratchDir scratch;
+    const std::string path = (scratch.path() / "out.wav").string();
     std::vector<std::string> reports;
     {
-        host::WavWriter wav("/dev/full", 48'000,
+        const FileSizeLimit nothing_fits(0);
+        host::WavWriter wav(path, 48'000,
                             [&](const std::string& what) { reports.push_back(what); });
         wav.Append(std::vector<float>(4096, 0.5f));
         wav.Append(std::vector<float>(4096, 0.5f));
         EXPECT_EQ(wav.Frames(), 0u);
     }
-    EXPECT_EQ(reports, std::vector<std::string>{"/dev/full: No space left on device"});
+    EXPECT_EQ(reports, std::vector<std::string>{path + ": File too large"});
+}
+
+// A device that is no file is not written, and nothing is made in its place.
+TEST(WavWriterTest, ADeviceOtherThanDevNullIsNotWritten) {
+    for (const char* device : {"/dev/full", "/dev/zero"}) {
+        std::vector<std::string> reports;
+        {
+            host::WavWriter wav(device, 48'000,
+                                [&](const std::string& what) { reports.push_back(what); });
+            wav.Append(std::vector<float>(4096, 0.5f));
+        }
+        ASSERT_EQ(reports.size(), 1u) << device;
+        EXPECT_EQ(reports[0].rfind(std::string(device) + ": of devices, only /dev/null", 0), 0u)
+            << reports[0];
+        EXPECT_TRUE(std::filesystem::is_character_file(device));
+    }
 }
 
 TEST(WavRecorderTest, MusicLostForASlowDiskIsReportedWhenTheRecordingEnds) {

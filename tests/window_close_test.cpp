@@ -1,7 +1,9 @@
 // The intro's window closed the way a window manager closes it: a WM_PROTOCOLS client
 // message naming WM_DELETE_WINDOW. When the window shows the graphics alone, closing counts
 // as a key press, so the intro ends, the end screen follows and the program exits normally;
-// when it is the whole monitor, closing it is the user's break.
+// when it is the whole monitor, closing it is the user's break, except on the last page,
+// which closing dismisses as a key does. A window destroyed by another client (no request,
+// `xdotool windowclose`) ends the run at any time, as a lost display does.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "case_name.h"
+#include "end_screen_bytes.h"
 #include "velox_in_window.h"
 #include "x_display.h"
 
@@ -94,3 +98,68 @@ TEST(RealWindow, ClosingTheWholeMonitorAtThePromptEndsTheProgramAsABreak) {
     EXPECT_EQ(velox.ExitCode(), 255) << velox.Err();
     EXPECT_EQ(velox.Out(), kPrompt) << "nothing of the intro or the farewell follows";
 }
+
+namespace {
+
+enum class When { TitleScreen, LastPage };
+enum class How { CloseRequest, Destroyed };
+
+struct LossCase {
+    const char* what;
+    When when;
+    How how;
+    int exit_code;
+    const char* err;
+};
+
+void PrintTo(const LossCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class WholeMonitorWindow : public testing::TestWithParam<LossCase> {};
+
+}  // namespace
+
+TEST_P(WholeMonitorWindow, ClosedOrDestroyedEndsTheRunAsItShould) {
+    const LossCase& c = GetParam();
+    XvfbDisplay display;
+    if (const auto missing = MissingWindowTools(display)) GTEST_SKIP() << *missing;
+    ScratchDir dir;
+    // Standard input answers the prompt; the window is the whole monitor.
+    VeloxInWindow velox(dir.path(), display.name(), "SDL_AUDIODRIVER=dummy",
+                        "--scale 1 --console window", "n");
+    const std::string window = velox.WaitForWindow(60s);
+    ASSERT_FALSE(window.empty()) << velox.NoWindowReport();
+    const std::string on_display = "DISPLAY=" + display.name() + " ";
+    if (c.when == When::LastPage) {
+        // A key in the window ends the title screen; the farewell's pages follow, and once
+        // standard output holds all of them the program has ended and the last page waits.
+        std::this_thread::sleep_for(1500ms);
+        EXPECT_EQ(CaptureOutput(on_display + "xdotool key --window " + window + " space 2>&1"), "");
+        ASSERT_TRUE(WaitUntil([&] { return velox.Out() == kPrompt + EndScreenBytes(); }, 60s))
+            << "the farewell did not reach its end";
+        std::this_thread::sleep_for(500ms);
+        ASSERT_FALSE(velox.WaitForExit(0ms)) << "the last page did not wait";
+    } else {
+        std::this_thread::sleep_for(1500ms);  // into the title screen's frame loop
+    }
+    if (c.how == How::CloseRequest) {
+        ASSERT_EQ(RequestClose(display.name(), Window(std::stoul(window))), "");
+    } else {
+        EXPECT_EQ(CaptureOutput(on_display + "xdotool windowclose " + window + " 2>&1"), "");
+    }
+    ASSERT_TRUE(velox.WaitForExit(30s)) << "velox did not end; it stands at:\n" << velox.Stacks();
+    EXPECT_EQ(velox.ExitCode(), c.exit_code) << velox.Err();
+    EXPECT_EQ(velox.Err(), c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WholeMonitorWindow,
+    testing::Values(LossCase{"closed in the title screen", When::TitleScreen, How::CloseRequest,
+                             255, ""},
+                    LossCase{"closed on the last page", When::LastPage, How::CloseRequest, 0, ""},
+                    LossCase{"destroyed in the title screen", When::TitleScreen, How::Destroyed, 1,
+                             "velox: the window went away; the run ends here\n"},
+                    LossCase{"destroyed on the last page", When::LastPage, How::Destroyed, 1,
+                             "velox: the window went away; the run ends here\n"}),
+    [](const testing::TestParamInfo<LossCase>& info) { return CaseName(info.param.what); });

@@ -51,7 +51,9 @@ int main(int argc, char** argv) {
         out << "\n" << Roff(option.text) << "\n";
     }
     out << ".SH EXIT STATUS\n0 after a normal run; 1 when no window can be opened (no display, "
-           "or no window and sound module); 2 for a bad command line; 255 after Ctrl-C; "
+           "or no window and sound module) or it is lost (the display or the window gone); 2 "
+           "for a bad command line; 74 when a file an option writes could not be written; 255 "
+           "after Ctrl-C or closing the window before the last page; "
            "a run-time error's number (for example 101 for a full disk) after a failure the "
            "program reports as \\(lqRuntime error\\(rq.\n"
            ".SH FILES\n.TP\n.I velox/velox-sdl.so\nin the library directory beside the one "

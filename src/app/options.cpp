@@ -8,6 +8,8 @@
 #include <optional>
 #include <sstream>
 
+#include "host/process/quoted_name.h"
+
 namespace host {
 
 namespace {
@@ -30,7 +32,7 @@ CLI::Option* Limited(CLI::Option* option, const std::string& argument, int low, 
             const auto [rest, error] = std::from_chars(value.data(), end, number);
             if (error != std::errc() || rest != end || number < low || number > high) {
                 return argument + " is a whole number from " + std::to_string(low) + " to " +
-                       std::to_string(high) + ", not '" + value + "'";
+                       std::to_string(high) + ", not " + QuotedName(value, Quoting::Always);
             }
             value = std::to_string(number);  // what CLI11 then reads as the number meant
             return std::string();
@@ -58,8 +60,8 @@ CLI::Validator VideoFileName() {
         [](const std::string& path) {
             if (path.empty()) return std::string("an empty name");
             if (VideoContainerFor(path)) return std::string();
-            return "'" + path + "' is no kind of video file velox writes; name it FILE.mp4 or " +
-                   "FILE.mkv";
+            return QuotedName(path, Quoting::Always) +
+                   " is no kind of video file velox writes; name it FILE.mp4 or " + "FILE.mkv";
         },
         "");
 }
@@ -87,19 +89,21 @@ CLI::Validator VideoSize() {
         [](const std::string& text) {
             const auto size = ReadSize(text);
             if (!size) {
-                return "WxH is a width and a height in decimal, as 1600x1200, not '" + text + "'";
+                return "WxH is a width and a height in decimal, as 1600x1200, not " +
+                       QuotedName(text, Quoting::Always);
             }
             const auto [width, height] = *size;
             if (std::int64_t(width) * 3 != std::int64_t(height) * 4) {
-                return text + " is not 4:3 (the monitor's shape), as 1600x1200, 1024x768, 640x480";
+                return QuotedName(text) +
+                       " is not 4:3 (the monitor's shape), as 1600x1200, 1024x768, 640x480";
             }
             if (width % 2 != 0 || height % 2 != 0) {
-                return text +
+                return QuotedName(text) +
                        " has an odd side; 4:2:0 video needs both even (the width a "
                        "multiple of 8)";
             }
             if (width < kMinVideoWidth || width > kMaxVideoWidth) {
-                return text + " is outside " + std::to_string(kMinVideoWidth) + "x" +
+                return QuotedName(text) + " is outside " + std::to_string(kMinVideoWidth) + "x" +
                        std::to_string(kMinVideoWidth * 3 / 4) + ".." +
                        std::to_string(kMaxVideoWidth) + "x" +
                        std::to_string(kMaxVideoWidth * 3 / 4);
@@ -151,7 +155,8 @@ void DeclareOptions(CLI::App& app, Options& o) {
                 [](const std::string& where) {
                     return where == "window" || where == "terminal"
                                ? std::string()
-                               : "it is window or terminal, not '" + where + "'";
+                               : "it is window or terminal, not " +
+                                     QuotedName(where, Quoting::Always);
                 },
                 ""));
     CLI::Option* video_out =
@@ -300,9 +305,9 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
     if (const auto misuse = MisusedAfterParsing(app)) return UsageError(*misuse);
     for (const std::string& extra : app.remaining()) {
         if (extra.size() > 1 && extra[0] == '-' && extra != "--") {
-            return UsageError("unknown option '" + extra + "'");
+            return UsageError("unknown option " + QuotedName(extra, Quoting::Always));
         }
-        return UsageError("unexpected argument '" + extra + "'");
+        return UsageError("unexpected argument " + QuotedName(extra, Quoting::Always));
     }
     if (app.count("--help")) return {std::nullopt, 0, HelpText(), false};
     if (app.count("--version")) return {std::nullopt, 0, VersionText(), false};

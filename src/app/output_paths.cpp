@@ -8,6 +8,8 @@
 #include <filesystem>
 
 #include "host/files/frame_capture.h"
+#include "host/files/output_device.h"
+#include "host/process/quoted_name.h"
 
 namespace host {
 
@@ -16,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Line(const std::string& option, const std::string& path, const std::string& why) {
-    return "velox: " + option + ": " + path + ": " + why + "\n";
+    return "velox: " + option + ": " + QuotedName(path) + ": " + why + "\n";
 }
 
 std::string KindOf(mode_t mode) {
@@ -38,9 +40,10 @@ std::string FolderOf(const std::string& path) {
 // but not a read-only file system), as "FOLDER: reason"; nothing when they can.
 std::optional<std::string> FolderProblem(const std::string& folder) {
     struct stat status {};
-    if (::stat(folder.c_str(), &status) != 0) return folder + ": " + std::strerror(errno);
-    if (!S_ISDIR(status.st_mode)) return folder + ": not a folder";
-    if (::access(folder.c_str(), W_OK | X_OK) != 0) return folder + ": " + std::strerror(errno);
+    const std::string name = QuotedName(folder);
+    if (::stat(folder.c_str(), &status) != 0) return name + ": " + std::strerror(errno);
+    if (!S_ISDIR(status.st_mode)) return name + ": not a folder";
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) return name + ": " + std::strerror(errno);
     return std::nullopt;
 }
 
@@ -98,6 +101,10 @@ std::optional<std::string> CheckAudioFile(const std::string& path) {
         status = target;  // a device or pipe by another name, as /dev/stdout
     }
     if (S_ISCHR(status.st_mode)) {
+        if (!IsAcceptedOutputDevice(status)) {
+            return Line(kOption, path,
+                        std::string("a device that is no file; ") + kAcceptedOutputDevices);
+        }
         if (::access(path.c_str(), W_OK) != 0) return Line(kOption, path, std::strerror(errno));
         return std::nullopt;
     }
@@ -140,9 +147,9 @@ std::optional<std::string> CheckCollision(const Options& options) {
         audio.parent_path() == capture &&
         FrameCapture::WritesName(fs::path(options.audio_out).filename().string());
     if (!is_capture_folder && !in_capture_folder) return std::nullopt;
-    return "velox: --audio-out " + options.audio_out + " names " +
+    return "velox: --audio-out " + QuotedName(options.audio_out) + " names " +
            (is_capture_folder ? "the folder" : "a file") + " that --capture " +
-           options.capture_dir + " writes\n";
+           QuotedName(options.capture_dir) + " writes\n";
 }
 
 }  // namespace
@@ -151,12 +158,13 @@ std::optional<std::string> CheckCollision(const Options& options) {
 std::optional<std::string> CheckVideoCollision(const Options& options) {
     const fs::path video = Resolved(options.video_out);
     if (!options.audio_out.empty() && video == Resolved(options.audio_out)) {
-        return "velox: --video-out " + options.video_out + " names the file that --audio-out " +
-               options.audio_out + " writes\n";
+        return "velox: --video-out " + QuotedName(options.video_out) +
+               " names the file that --audio-out " + QuotedName(options.audio_out) + " writes\n";
     }
     if (!options.capture_dir.empty() && video == Resolved(options.capture_dir)) {
-        return "velox: --video-out " + options.video_out + " names the folder that --capture " +
-               options.capture_dir + " writes into\n";
+        return "velox: --video-out " + QuotedName(options.video_out) +
+               " names the folder that --capture " + QuotedName(options.capture_dir) +
+               " writes into\n";
     }
     return std::nullopt;
 }

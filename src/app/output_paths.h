@@ -4,11 +4,12 @@
 // for a run that then refuses to start).
 //
 // --audio-out FILE takes a regular file or a missing name in an existing folder (written
-// beside it and renamed into place), or a character device such as /dev/null (written in
-// place). Refused: a FIFO or socket (its reader would take a WAV whose sizes can never be
-// filled in, and opening one with no reader waits for ever), a folder, a block device (a
-// disk), a symbolic link to anything but a character device (the link would be replaced,
-// and a link planted in a shared folder must never redirect a write), and a name that
+// beside it and renamed into place), or /dev/null or standard output's own terminal
+// (written in place; no other character device: see IsAcceptedOutputDevice). Refused: a FIFO or
+// socket (its reader would take a WAV whose sizes can never be filled in, and opening one with no
+// reader waits for ever), a folder, a block device (a disk), a symbolic link to anything but a
+// character device (the link would be replaced, and a link planted in a shared folder must never
+// redirect a write), and a name that
 // --capture writes itself.
 // --capture DIR takes an existing folder, or a missing one whose parent exists.
 // --video-out FILE takes a regular file or a missing name in an existing folder (written beside

@@ -6,8 +6,10 @@
 #include <atomic>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <system_error>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "app/output_fates.h"
 #include "app/output_paths.h"
 #include "app/run_program.h"
 #include "app/sound_output.h"
@@ -24,8 +27,8 @@
 #include "host/modules/sdl_devices.h"
 #include "host/process/exit_codes.h"
 #include "host/process/forced_exit.h"
-#include "host/process/signals.h"
 #include "host/terminal/key_input.h"
+#include "host/terminal/signals.h"
 #include "host/terminal/terminal.h"
 #include "pc/clock.h"
 #include "pc/keyboard.h"
@@ -89,8 +92,11 @@ private:
 // The program on its own thread while the window runs on this one; whatever ends the
 // program's thread (its end, or an exception) ends the window's loop.
 // `text_in_window`: the window is the whole monitor, text mode included.
+// `finish_outputs` finishes the files the options write, once the program has ended.
 int RunInWindow(const host::Options& options, const host::SdlDevices& devices, pc::Machine& machine,
-                Monitor& monitor, bool text_in_window, host::FrameCapture* capture) {
+                Monitor& monitor, bool text_in_window,
+                std::optional<host::ForcedExit::HoldOff>& finishing,
+                const std::function<void()>& finish_outputs) {
     const std::unique_ptr<host::Screen> window =
         devices.open_window({options.scale, options.fullscreen, text_in_window}, machine);
     monitor.SetWindow(window.get());
@@ -99,7 +105,7 @@ int RunInWindow(const host::Options& options, const host::SdlDevices& devices, p
     std::exception_ptr failure;
     std::thread program([&] {
         try {
-            exit_code = RunProgram(machine);
+            exit_code = RunProgram(machine, [&finishing] { finishing.emplace(); });
         } catch (...) {
             failure = std::current_exception();
         }
@@ -109,7 +115,9 @@ int RunInWindow(const host::Options& options, const host::SdlDevices& devices, p
     window->Run([&] { return finished.load(); });
     program.join();
     if (!failure) {
-        if (capture) capture->Finish();
+        // Finished before the last page waits for its reader: a window lost meanwhile, or
+        // a stop request given up on, loses nothing.
+        finish_outputs();
         // A person must be able to read the last page; a scripted run never waits.
         if (text_in_window && !options.quit_after_pass && !machine.BreakRequested()) {
             window->HoldUntilDismissed([&] { return machine.BreakRequested(); });
@@ -117,6 +125,8 @@ int RunInWindow(const host::Options& options, const host::SdlDevices& devices, p
     }
     monitor.SetWindow(nullptr);
     if (failure) std::rethrow_exception(failure);
+    // Lost on the last page, after the program's own end: the run still ends for the loss.
+    if (window->Lost()) return host::exit_code::kNoWindow;
     return exit_code;
 }
 
@@ -158,6 +168,7 @@ int Run(const host::Options& options, host::SdlDevicesLoader load_devices, pc::P
         host::ForcedExit::Now(exit_code);
     });
     host::OutputFailures failures;
+    app::OutputFates fates;
     // Before the sound, which it takes: a video that cannot even be started stops the run.
     app::VideoOutput video;
     if (!options.video_out.empty()) {
@@ -166,9 +177,11 @@ int Run(const host::Options& options, host::SdlDevicesLoader load_devices, pc::P
             failures.Report("--video-out", problem);
             return host::exit_code::kOutputFailed;
         }
+        fates.Add("--video-out", options.video_out);
     }
     app::SoundOutput sound;
     sound.Open(options, devices, machine, *clock, failures, video.Recorder());
+    if (!options.audio_out.empty()) fates.AddUnlessDevice("--audio-out", options.audio_out);
     machine.player().WarmUp();
     const bool text_in_window =
         !options.headless &&
@@ -184,6 +197,7 @@ int Run(const host::Options& options, host::SdlDevicesLoader load_devices, pc::P
             options.capture_dir, machine,
             [&failures](const std::string& what) { failures.Report("--capture", what); });
         probes.Add(capture.get());
+        fates.Add("--capture", options.capture_dir);
     }
     std::unique_ptr<QuitAfter> quit_after;
     if (options.quit_after_pass) {
@@ -198,12 +212,21 @@ int Run(const host::Options& options, host::SdlDevicesLoader load_devices, pc::P
     // answer the prompt at once. With the window as the keyboard too, the end of standard
     // input answers nothing.
     host::KeyInput keys(machine, terminal.InputIsTerminal(), !text_in_window);
-    const int exit_code = options.headless ? RunProgram(machine)
-                                           : RunInWindow(options, *devices, machine, monitor,
-                                                         text_in_window, capture.get());
-    if (options.headless && capture) capture->Finish();
-    video.Finish();
-    sound.Close();
+    std::optional<host::ForcedExit::HoldOff> finishing;
+    bool outputs_finished = false;
+    const auto finish_outputs = [&] {
+        if (capture) capture->Finish();
+        video.Finish();
+        sound.Close();
+        fates.Settle(machine.BreakRequested(), failures);
+        outputs_finished = true;
+        finishing.reset();
+    };
+    const int exit_code = options.headless
+                              ? RunProgram(machine, [&finishing] { finishing.emplace(); })
+                              : RunInWindow(options, *devices, machine, monitor, text_in_window,
+                                            finishing, finish_outputs);
+    if (!outputs_finished) finish_outputs();
     return failures.ExitCode(exit_code);
 }
 

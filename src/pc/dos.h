@@ -82,15 +82,29 @@ public:
     // Only a regular file is ever written: a symbolic link, directory or device under the
     // name fails with access denied, so nothing planted there is followed.
     int CreateFile(std::string_view dos_name);
-    // CreateFile for a file the program erases again before it ends: until it is erased by
-    // name, it is listed with the process's temporary files, so that no way out of the
-    // process leaves it behind.
+    // CreateFile for a file the program erases again before it ends (its temporary module
+    // file). To the program it is a file of that name, with DOS's errors: a folder that
+    // takes no new file (read-only, missing) fails the create as it would, a full disk the
+    // write. On the host it is the program's own: created in the name's folder without a
+    // name (O_TMPFILE), or where the file system cannot do that under a hidden name no one
+    // else uses (listed with the temporary files, so that a forced end erases it); so
+    // whatever has the DOS name on the host (a user's file, a link) is never opened,
+    // emptied or removed, two runs in one folder never meet, and where the file has no name
+    // no end of the process, however sudden, leaves it behind. It lives until the program
+    // erases it by name or this Dos goes.
     int CreateTemporaryFile(std::string_view dos_name);
+    // Opens a file for reading as DOS would (the program's own file of that name first,
+    // else the host's file, only a regular one, never through a symbolic link): a host
+    // descriptor the caller closes, or -1.
+    int OpenForReading(std::string_view dos_name) const;
     void WriteFile(int handle, std::span<const std::uint8_t> bytes);
     void CloseFile(int handle);
+    // A name the program created with CreateTemporaryFile() erases only its own file: what
+    // the host has under that name is never touched (with no file of its own, the erase
+    // fails as DOS's would: file not found, or write-protected on a read-only disk).
     void DeleteFile(std::string_view dos_name);
-    // Erase, for the clean-up a destructor does while the program ends: no error is kept
-    // and nothing is thrown.
+    // Erases a file CreateTemporaryFile() made, for the clean-up a destructor does while the
+    // program ends: no error is kept, nothing is thrown, and no host file is touched.
     void DeleteFileOnExit(std::string_view dos_name) noexcept;
 
     // Ends the program: standard output is flushed, the run-time error report (if any) is
@@ -103,18 +117,28 @@ public:
 
 private:
     void Fail(std::uint16_t error) { pending_error_ = error; }
-    void Unlist(const std::string& host_name) noexcept;
+    // Closes the program's own file of that name; false if it has none.
+    bool ForgetOwnFile(const std::string& host_name) noexcept;
 
-    struct ListedFile {
+    // A file CreateTemporaryFile() made: its DOS name as the host spells it, the descriptor
+    // that keeps it in existence, and its hidden host name where it has one.
+    struct OwnFile {
         std::string host_name;
+        int fd;
+        std::string hidden_name;
         TemporaryFileListing listing;
     };
+    static OwnFile CreateOwnFile(const std::string& host_name);
+    // Closes the file, and erases its hidden name if it has one.
+    static void Forget(OwnFile& file) noexcept;
 
     Console* console_;
     AnsiConsole* screen_ = nullptr;
     std::uint16_t pending_error_ = 0;
     std::string text_buffer_;
-    std::vector<ListedFile> temporary_files_;
+    std::vector<OwnFile> own_files_;
+    // Every name CreateTemporaryFile() was given: never erased on the host.
+    std::vector<std::string> temporary_names_;
 };
 
 }  // namespace pc

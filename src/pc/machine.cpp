@@ -20,6 +20,7 @@ Machine::Machine(Clock& clock, Console& console, std::size_t heap_size)
     : clock_(clock), dos_(&console), heap_(heap_size) {
     vectors_[kKeyboardInterrupt] = BiosKeyboardInterrupt;
     dos_.AttachScreen(&console_);
+    player_.ReadFilesThrough(&dos_);
     current_machine = this;
 }
 

@@ -207,11 +207,10 @@ private:
 
 enum class ReadResult { Read, CannotOpen, NoMemory };
 
-// Reads the whole file into `bytes`, in a block as large as the file. Only a regular file is
-// read: a symbolic link under the name is not followed and a device or pipe is refused.
-ReadResult ReadModuleFile(const std::string& host_name, std::size_t free_memory,
-                          std::vector<std::uint8_t>& bytes) {
-    const OpenFile file(::open(host_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+// Reads the whole file `fd` into `bytes`, from its start, in a block as large as the file.
+// Only a regular file is read: a device or pipe is refused.
+ReadResult ReadModuleFile(int fd, std::size_t free_memory, std::vector<std::uint8_t>& bytes) {
+    const OpenFile file(fd);
     if (file.fd() < 0) return ReadResult::CannotOpen;
     struct stat status {};
     if (::fstat(file.fd(), &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -226,7 +225,7 @@ ReadResult ReadModuleFile(const std::string& host_name, std::size_t free_memory,
     }
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::read(file.fd(), bytes.data() + done, size - done);
+        const ssize_t n = ::pread(file.fd(), bytes.data() + done, size - done, off_t(done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;  // what could not be read is missing: the length check decides
         done += static_cast<std::size_t>(n);
@@ -244,8 +243,11 @@ std::int16_t PlayerKit::Start(std::int16_t device, std::uint16_t mixing_rate_hz,
     const int output_device = ResolveDevice(device, available_);
 
     std::vector<std::uint8_t> bytes;
-    const std::string host_name = HostFileName(dos_file_name.substr(0, kMaxFileNameLength));
-    switch (ReadModuleFile(host_name, dos_free_memory_, bytes)) {
+    const std::string_view name = dos_file_name.substr(0, kMaxFileNameLength);
+    const int fd =
+        dos_ ? dos_->OpenForReading(name)
+             : ::open(HostFileName(name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    switch (ReadModuleFile(fd, dos_free_memory_, bytes)) {
         case ReadResult::CannotOpen:
             return player_status::kFileError;
         case ReadResult::NoMemory:

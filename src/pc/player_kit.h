@@ -25,6 +25,8 @@
 
 namespace pc {
 
+class Dos;
+
 // What PlayerStart reports.
 namespace player_status {
 constexpr std::int16_t kPlaying = 0;
@@ -94,6 +96,9 @@ public:
     // program starts and asks its question, so the music starts at once. Without a
     // connected output there is nothing to build them for.
     void WarmUp();
+    // The DOS the kit opens its module file through (the program's own files first); without
+    // one, the host's files by name.
+    void ReadFilesThrough(const Dos* dos) { dos_ = dos; }
     // DOS's free memory for the kit's blocks; a test lowers it to see the kit refused.
     void SetDosFreeMemory(std::size_t bytes) { dos_free_memory_ = bytes; }
 
@@ -124,6 +129,7 @@ private:
     bool output_connected_ = false;
     int output_rate_hz_ = kDefaultOutputRate_hz;
     std::size_t dos_free_memory_ = kDosFreeMemory;
+    const Dos* dos_ = nullptr;
     Volumes volumes_;  // low bytes of PlayerSetVolumes, read by the mixer
     bool playing_ = false;
     int playing_device_ = kDevicePcSpeaker;

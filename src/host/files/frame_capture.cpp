@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "host/files/png_writer.h"
+#include "host/process/quoted_name.h"
 
 namespace host {
 
@@ -19,12 +20,12 @@ constexpr std::string_view kNameSuffix = ".png";
 FrameCapture::FrameCapture(std::string directory, pc::Machine& machine, FailureReport on_failure)
     : directory_(std::move(directory)), machine_(machine), on_failure_(std::move(on_failure)) {
     if (::mkdir(directory_.c_str(), 0755) != 0 && errno != EEXIST) {
-        Stop(directory_ + ": " + std::strerror(errno));
+        Stop(QuotedName(directory_) + ": " + std::strerror(errno));
         return;
     }
     struct stat status {};
     if (::stat(directory_.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-        Stop(directory_ + ": not a directory");
+        Stop(QuotedName(directory_) + ": not a directory");
     }
 }
 

@@ -10,6 +10,10 @@ namespace host {
 
 void OutputFailures::Report(const std::string& option, const std::string& what) {
     any_.store(true);
+    {
+        const std::lock_guard lock(mutex_);
+        reported_.insert(option);
+    }
     const std::string line = "velox: " + option + ": " + what + "\n";
     std::size_t written = 0;
     while (written < line.size()) {
@@ -18,6 +22,11 @@ void OutputFailures::Report(const std::string& option, const std::string& what) 
         if (n <= 0) return;  // nowhere left to say it: the exit code still does
         written += std::size_t(n);
     }
+}
+
+bool OutputFailures::Reported(const std::string& option) const {
+    const std::lock_guard lock(mutex_);
+    return reported_.count(option) != 0;
 }
 
 int OutputFailures::ExitCode(int program_exit_code) const {

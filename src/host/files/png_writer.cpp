@@ -9,6 +9,7 @@
 #include "host/files/output_file.h"
 #include "host/monitor/dac_colour.h"
 #include "host/monitor/text_renderer.h"
+#include "host/process/quoted_name.h"
 
 namespace host {
 
@@ -68,7 +69,7 @@ std::optional<std::vector<std::uint8_t>> EncodeIndexedPng(int width, int height,
 
 std::string WritePng(const std::string& path,
                      const std::optional<std::vector<std::uint8_t>>& bytes) {
-    if (!bytes) return path + ": cannot encode the PNG (out of memory)";
+    if (!bytes) return QuotedName(path) + ": cannot encode the PNG (out of memory)";
     return WriteWholeFile(path, *bytes);
 }
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "host/process/quoted_name.h"
+
 namespace host {
 
 namespace {
@@ -63,7 +65,7 @@ void WavWriter::ReportOnce(const std::string& what) {
 }
 
 void WavWriter::ReportGap(const std::string& why) {
-    ReportOnce(file_->Path() + ": " + why);
+    ReportOnce(QuotedName(file_->Path()) + ": " + why);
 }
 
 std::int16_t WavWriter::ToPcm(float sample) {

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include "host/process/quoted_name.h"
+
 namespace host {
 
 void* LoadModuleEntry(const std::filesystem::path& module, const char* entry_name,
@@ -9,12 +11,12 @@ void* LoadModuleEntry(const std::filesystem::path& module, const char* entry_nam
     void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* reason = dlerror();
-        error = reason ? reason : module.string() + ": cannot be loaded";
+        error = reason ? reason : QuotedName(module.string()) + ": cannot be loaded";
         return nullptr;
     }
     void* entry = dlsym(handle, entry_name);
     if (!entry) {
-        error = module.string() + ": not a velox module";
+        error = QuotedName(module.string()) + ": not a velox module";
         dlclose(handle);
         return nullptr;
     }

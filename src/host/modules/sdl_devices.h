@@ -38,6 +38,9 @@ public:
     virtual void HoldUntilDismissed(const std::function<bool()>& stop) = 0;
     // Any thread: ends Run's wait early.
     virtual void Nudge() = 0;
+    // Main thread: true once the window was lost (destroyed from outside); the run then
+    // ends with exit_code::kNoWindow.
+    virtual bool Lost() const = 0;
 };
 
 // Where a mix goes, a chunk of mono samples at a time.

@@ -1,16 +1,15 @@
 #include "host/terminal/terminal.h"
 
-#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
-#include <cstring>
 
-#include "host/terminal/input_mode.h"
+#include "host/process/forced_exit.h"
+#include "host/process/input_mode.h"
+#include "host/terminal/terminal_charset.h"
 #include "pc/code_page_437.h"
 
 namespace host {
@@ -18,6 +17,9 @@ namespace host {
 namespace {
 
 int WriteAll(int fd, const char* data, std::size_t size) {
+    // A reader that takes nothing (a full pipe, a terminal held with Ctrl-S) holds the write
+    // for ever: a forced end must not wait for it.
+    const ForcedExit::MayBlock may_block;
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0 && errno == EINTR) continue;
@@ -43,12 +45,12 @@ bool PassesThrough(std::uint8_t byte) {
 }  // namespace
 
 Terminal::Terminal() {
-    std::setlocale(LC_CTYPE, "");
+    const bool utf8 = EnvironmentAsksForUtf8();
     output_is_terminal_ = ::isatty(STDOUT_FILENO) == 1;
     struct stat status {};
     output_is_device_ =
         output_is_terminal_ || (::fstat(STDOUT_FILENO, &status) == 0 && S_ISCHR(status.st_mode));
-    output_is_utf8_ = output_is_terminal_ && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    output_is_utf8_ = output_is_terminal_ && utf8;
     if (::isatty(STDIN_FILENO) == 1) {
         termios mode{};
         if (::tcgetattr(STDIN_FILENO, &mode) == 0) {

@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,6 +26,7 @@ extern "C" {
 
 #include "host/files/output_file.h"
 #include "host/files/wav_writer.h"
+#include "host/process/quoted_name.h"
 #include "host/video/video_encoder.h"
 #include "host/video/yuv_converter.h"
 
@@ -51,6 +54,9 @@ constexpr char kQuantiser[] = "18";
 // AAC-LC for one channel of music: transparent well below this.
 constexpr std::int64_t kAacBitRate = 128'000;
 constexpr int kWriteBufferBytes = 256 * 1024;
+constexpr int kReadBufferBytes = 256 * 1024;
+// What the muxer is told the file is called: not a path, and no protocol's name.
+constexpr char kOwnFileUrl[] = "velox-output-file";
 
 struct Container {
     const char* muxer;
@@ -142,7 +148,7 @@ public:
         if (std::string problem = OpenSoundEncoder(); !problem.empty()) return problem;
         file_ = std::make_unique<OutputFile>(settings_.path);
         if (file_->Failed()) return file_->Error();
-        if (!file_->CanWriteAnywhere()) return settings_.path + ": not a regular file";
+        if (!file_->CanWriteAnywhere()) return QuotedName(settings_.path) + ": not a regular file";
         if (std::string problem = OpenMuxer(); !problem.empty()) return problem;
         return "";
     }
@@ -229,7 +235,8 @@ private:
     // space back). A failed write of the file itself says most: its reason comes first.
     bool Fail(const std::string& what) {
         if (error_.empty()) {
-            error_ = file_ && file_->Failed() ? file_->Error() : settings_.path + ": " + what;
+            error_ = file_ && file_->Failed() ? file_->Error()
+                                              : QuotedName(settings_.path) + ": " + what;
         }
         file_.reset();
         return false;
@@ -307,9 +314,14 @@ private:
             return "the " + std::string(container_.muxer) + " muxer: " + Reason(e);
         }
         format_.reset(format);
-        // Writing goes through the output file; the name is for the MP4 muxer, which reads the
-        // file back to move its index to the front.
-        format->url = av_strdup(file_->TemporaryPath().c_str());
+        // Every byte goes through the file velox opened, never through FFmpeg's protocols: the
+        // muxer writes through `pb`, and the MP4 muxer's second pass, which moves the index to
+        // the front, reads the file back through OpenOwnFile(). The name the muxer is given
+        // is a token that only OpenOwnFile() answers to, whatever the file is called.
+        format->url = av_strdup(kOwnFileUrl);
+        format->opaque = this;
+        format->io_open = &OpenOwnFile;
+        format->io_close2 = &CloseOwnFile;
         auto* buffer = static_cast<unsigned char*>(av_malloc(kWriteBufferBytes));
         io_.reset(
             avio_alloc_context(buffer, kWriteBufferBytes, 1, this, nullptr, &WritePacket, &Seek));
@@ -384,6 +396,81 @@ private:
         }
     }
 
+    // A reader of the output file, for the MP4 muxer's second pass: its own position, the
+    // same file.
+    struct ReadBack {
+        FfmpegVideoEncoder* encoder;
+        std::uint64_t position = 0;
+    };
+
+    static int OpenOwnFile(AVFormatContext* format, AVIOContext** pb, const char* url, int flags,
+                           AVDictionary** /*options*/) {
+        auto& self = *static_cast<FfmpegVideoEncoder*>(format->opaque);
+        *pb = nullptr;
+        if (std::string_view(url) != kOwnFileUrl || (flags & AVIO_FLAG_WRITE) || !self.file_) {
+            return AVERROR(EPERM);  // no other file, and no protocol, is the muxer's
+        }
+        auto* buffer = static_cast<unsigned char*>(av_malloc(kReadBufferBytes));
+        auto* reader = new (std::nothrow) ReadBack{&self};
+        AVIOContext* io = buffer && reader ? avio_alloc_context(buffer, kReadBufferBytes, 0, reader,
+                                                                &ReadPacket, nullptr, &ReadSeek)
+                                           : nullptr;
+        if (!io) {
+            av_free(buffer);
+            delete reader;
+            return AVERROR(ENOMEM);
+        }
+        *pb = io;
+        return 0;
+    }
+
+    static int CloseOwnFile(AVFormatContext* format, AVIOContext* pb) {
+        if (pb == static_cast<FfmpegVideoEncoder*>(format->opaque)->io_.get()) return 0;
+        delete static_cast<ReadBack*>(pb->opaque);
+        IoContextFree()(pb);
+        return 0;
+    }
+
+    static int ReadPacket(void* opaque, std::uint8_t* bytes, int size) {
+        auto& reader = *static_cast<ReadBack*>(opaque);
+        if (!reader.encoder->file_) return AVERROR(EIO);
+        const std::int64_t n =
+            reader.encoder->file_->ReadAt(reader.position, std::span(bytes, std::size_t(size)));
+        if (n < 0) return AVERROR(EIO);
+        if (n == 0) return AVERROR_EOF;
+        reader.position += std::uint64_t(n);
+        return int(n);
+    }
+
+    static std::int64_t ReadSeek(void* opaque, std::int64_t offset, int whence) {
+        auto& reader = *static_cast<ReadBack*>(opaque);
+        return SeekTo(reader.position, reader.encoder->size_, offset, whence);
+    }
+
+    // Moves `position` as `whence` asks, in a file of `size` bytes.
+    static std::int64_t SeekTo(std::uint64_t& position, std::uint64_t size, std::int64_t offset,
+                               int whence) {
+        std::int64_t at = 0;
+        switch (whence & ~AVSEEK_FORCE) {
+            case AVSEEK_SIZE:
+                return std::int64_t(size);
+            case SEEK_SET:
+                at = offset;
+                break;
+            case SEEK_CUR:
+                at = std::int64_t(position) + offset;
+                break;
+            case SEEK_END:
+                at = std::int64_t(size) + offset;
+                break;
+            default:
+                return AVERROR(EINVAL);
+        }
+        if (at < 0) return AVERROR(EINVAL);
+        position = std::uint64_t(at);
+        return at;
+    }
+
     // The muxers write where they last sought to.
     static int WritePacket(void* opaque, std::uint8_t* bytes, int size) {
         auto& self = *static_cast<FfmpegVideoEncoder*>(opaque);
@@ -398,25 +485,7 @@ private:
 
     static std::int64_t Seek(void* opaque, std::int64_t offset, int whence) {
         auto& self = *static_cast<FfmpegVideoEncoder*>(opaque);
-        std::int64_t at = 0;
-        switch (whence & ~AVSEEK_FORCE) {
-            case AVSEEK_SIZE:
-                return std::int64_t(self.size_);
-            case SEEK_SET:
-                at = offset;
-                break;
-            case SEEK_CUR:
-                at = std::int64_t(self.position_) + offset;
-                break;
-            case SEEK_END:
-                at = std::int64_t(self.size_) + offset;
-                break;
-            default:
-                return AVERROR(EINVAL);
-        }
-        if (at < 0) return AVERROR(EINVAL);
-        self.position_ = std::uint64_t(at);
-        return at;
+        return SeekTo(self.position_, self.size_, offset, whence);
     }
 
     VideoSettings settings_;

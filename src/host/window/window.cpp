@@ -1,9 +1,12 @@
 #include "host/window/window.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <vector>
 
 #include "host/monitor/text_renderer.h"
+#include "host/process/exit_codes.h"
 #include "host/window/display_setup.h"
 #include "host/window/scancodes.h"
 #include "pc/keyboard.h"
@@ -38,6 +41,7 @@ Window::Window(const WindowSettings& settings, pc::Machine& machine)
         throw NoWindow(reason);
     }
     TakeOverXlibErrors();
+    loss_.emplace(window_);
     ShowIcon(window_);
     presenter_ = std::make_unique<WindowPresenter>(window_);
     // The PC starts in text mode: the whole monitor shows it at once.
@@ -164,6 +168,11 @@ void Window::HoldUntilDismissed(const std::function<bool()>& stop) {
     bool dismissed = false;
     while (!dismissed && !stop()) {
         PumpEvents([&](const SDL_Event& event) {
+            if (loss_->IsLoss(event)) {
+                Lose();
+                dismissed = true;
+                return true;
+            }
             if (event.type == SDL_KEYDOWN && !event.key.repeat) pressed = event.key.keysym.scancode;
             dismissed =
                 (event.type == SDL_KEYUP && event.key.keysym.scancode == pressed) ||
@@ -178,7 +187,19 @@ void Window::HoldUntilDismissed(const std::function<bool()>& stop) {
     }
 }
 
+void Window::Lose() {
+    if (lost_) return;
+    lost_ = true;
+    constexpr char kLine[] = "velox: the window went away; the run ends here\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kLine, sizeof kLine - 1);
+    machine_.RequestBreak(exit_code::kNoWindow);
+}
+
 bool Window::HandleEvent(const SDL_Event& event) {
+    if (loss_->IsLoss(event)) {
+        Lose();
+        return true;
+    }
     if (event.type == user_event_) {
         if (event.user.code == kModeChanged) {
             const int mode = pending_mode_.exchange(-1);
@@ -243,6 +264,7 @@ void Window::PresentText() {
 }
 
 void Window::Show(bool afresh) {
+    if (lost_) return;  // nothing left to draw on
     if (afresh) {
         renderer_.Forget();
         presenter_->Invalidate();

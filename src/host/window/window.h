@@ -20,6 +20,7 @@
 #include "host/modules/sdl_devices.h"
 #include "host/monitor/monitor_picture.h"
 #include "host/monitor/monitor_renderer.h"
+#include "host/window/window_loss.h"
 #include "host/window/window_presenter.h"
 #include "pc/machine.h"
 #include "pc/text_screen.h"
@@ -37,6 +38,7 @@ public:
     void Run(const std::function<bool()>& finished) override;
     void HoldUntilDismissed(const std::function<bool()>& stop) override;
     void Nudge() override;
+    bool Lost() const override { return lost_; }
 
     // pc::Display, called on the program's thread.
     void ModeSet(std::uint8_t mode) override;
@@ -46,6 +48,9 @@ public:
 private:
     // Returns true when a key was pressed or the window was asked to close.
     bool HandleEvent(const SDL_Event& event);
+    // The window is gone (destroyed by another client): the run ends as with the display
+    // lost, but in order, with every output finished.
+    void Lose();
     // Waits for events up to the next blink change of the text screen (or a while).
     void PumpEvents(const std::function<bool(const SDL_Event&)>& handle);
     void Post(int code);
@@ -79,6 +84,8 @@ private:
     bool showing_text_ = false;
     std::atomic<int> pending_mode_{-1};
     bool shown_ = false;
+    std::optional<WindowLoss> loss_;
+    bool lost_ = false;
     KeyStrokes strokes_;
 };
 

@@ -1,4 +1,4 @@
-#include "host/process/signals.h"
+#include "host/terminal/signals.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -10,6 +10,8 @@
 #include <chrono>
 #include <ctime>
 #include <optional>
+
+#include "host/process/forced_exit.h"
 
 namespace host {
 
@@ -103,6 +105,7 @@ void SignalWatch::Watch() {
                 exit_code = ExitCodeFor(signal);
                 give_up_at =
                     std::chrono::steady_clock::now() + std::chrono::milliseconds(kBreakGrace_ms);
+                ForcedExit::WindingDown(kBreakGrace_ms);
                 machine_.RequestBreak(*exit_code);
             }
         }

@@ -7,7 +7,9 @@
 // A program blocked outside the machine (writing to a pipe nobody reads, a terminal held
 // with Ctrl-S) makes no contact; if it has not ended a while after the break, or when a
 // second stop request comes, the watch gives up on it and calls `give_up` with the exit
-// code, which must put back what it can without waiting and end the process.
+// code, which must put back what it can and end the process (ForcedExit::Now). That end
+// still waits for a program on its way to its end and for outputs being finished, but not
+// for a write that may never end.
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "host/terminal/input_mode.h"
+#include "host/process/input_mode.h"
 
 #include <signal.h>
 #include <unistd.h>
