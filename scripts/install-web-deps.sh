@@ -7,7 +7,7 @@ set -euo pipefail
 build_dir=${1:-build-web}
 playwright_version=1.66.0
 
-packages=(emscripten node-acorn dpkg-dev chromium nodejs npm)
+packages=(emscripten node-acorn binaryen dpkg-dev chromium nodejs npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
