@@ -58,6 +58,7 @@ const velox = {
   exitCode: null,
   runs: 0,               // programs started on this page (Run again starts another)
   failure: null,         // what stopped the page from running the program, in words
+  waitingForFile: false, // opened from disk, the page waits for its program to be chosen
   notes: [],             // what the page worked around (a server's wrong type, ...)
   audioOutput: null,     // 'worklet', 'script-processor' or 'none' once the sound is set up
   frozen: false,         // set, the canvas keeps what is on it (a test draws its own)
@@ -149,6 +150,24 @@ class PageFailure extends Error {
   }
 }
 
+// Puts `title` and the paragraphs of `advice` where the picture would be.
+function showMessage(title, advice) {
+  const heading = document.createElement('h1');
+  heading.textContent = title;
+  messageBox.replaceChildren(heading, ...advice.map((parts) => {
+    const paragraph = document.createElement('p');
+    fill(paragraph, parts);
+    return paragraph;
+  }));
+  canvas.hidden = true;
+  messageBox.hidden = false;
+}
+
+function hideMessage() {
+  messageBox.hidden = true;
+  canvas.hidden = false;
+}
+
 function showFailure(error) {
   const failure = error instanceof PageFailure ? error
     : new PageFailure('The program could not start.', [`The browser says: ${error}`],
@@ -156,15 +175,7 @@ function showFailure(error) {
         ['code', 'bash scripts/build-web.sh'], '.']);
   if (velox.failure) return;  // the first failure is the one to tell
   velox.failure = failure.message;
-  const heading = document.createElement('h1');
-  heading.textContent = failure.message;
-  messageBox.replaceChildren(heading, ...failure.advice.map((parts) => {
-    const paragraph = document.createElement('p');
-    fill(paragraph, parts);
-    return paragraph;
-  }));
-  canvas.hidden = true;
-  messageBox.hidden = false;
+  showMessage(failure.message, failure.advice);
   againButton.hidden = true;
   setStatus('VELOX cannot run here: see above.');
 }
@@ -312,12 +323,7 @@ async function loadProgram() {
   if (typeof createVelox !== 'function') {
     throw new PageFailure('velox-program.js did not load.', buildAdvice);
   }
-  // Opened from disk, the page may load scripts but fetch nothing; the program's
-  // WebAssembly would have to come in a script, twice the page's weight with the file.
-  if (window.location.protocol === 'file:') {
-    throw new PageFailure('This page was opened from disk, where the browser lets it load ' +
-      'nothing more.', ...serveAdvice);
-  }
+  if (window.location.protocol === 'file:') return programFromDisk();
   let response;
   try {
     response = await fetch(kProgramFile, { credentials: 'same-origin' });
@@ -339,13 +345,14 @@ async function loadProgram() {
     try {
       return await WebAssembly.compileStreaming(response);
     } catch (error) {
-      if (error instanceof TypeError) {
+      if (!(error instanceof TypeError)) {
+        bytes = await readBytes(copy);  // to tell a damaged file from something else
+        throw compileFailure(bytes, `The server sent, as “${type}”,`, error);
+      }
+      if (!/^application\/wasm\b/i.test(type)) {
         velox.notes.push(`The server sends ${kProgramFile} as “${type}”, not as ` +
           '“application/wasm”: the page compiled it from its bytes, which takes longer.');
         showNotes();
-      } else {
-        bytes = await readBytes(copy);  // to tell a damaged file from something else
-        throw compileFailure(bytes, type, error);
       }
     }
     response = copy;
@@ -354,7 +361,7 @@ async function loadProgram() {
   try {
     return await WebAssembly.compile(bytes);
   } catch (error) {
-    throw compileFailure(bytes, type, error);
+    throw compileFailure(bytes, `The server sent, as “${type}”,`, error);
   }
 }
 
@@ -368,16 +375,47 @@ async function readBytes(response) {
   }
 }
 
-function compileFailure(bytes, type, error) {
+// `sent` says where the bytes came from, as the start of a sentence.
+function compileFailure(bytes, sent, error) {
   const magic = new Uint8Array(bytes, 0, Math.min(4, bytes.byteLength));
   if (String.fromCharCode(...magic) !== '\0asm') {
     return new PageFailure(`${kProgramFile} is not WebAssembly.`,
-      [`The server sent ${bytes.byteLength} bytes as “${type}” that are not a WebAssembly `,
-        'program: perhaps an error page in its place.'], buildAdvice);
+      [`${sent} ${bytes.byteLength} bytes that are not a WebAssembly program: perhaps an `,
+        'error page in its place.'], buildAdvice);
   }
   return new PageFailure(`${kProgramFile} is damaged or incomplete.`,
-    [`The browser could not compile its ${bytes.byteLength} bytes: ${error.message || error}`],
+    [`${sent} ${bytes.byteLength} bytes, which the browser could not compile: `,
+      `${error.message || error}`],
     ['A download or a copy that stopped short leaves a file like this. ', ...buildAdvice]);
+}
+
+// Opened from disk, the page may load scripts but fetch nothing. (The program's WebAssembly
+// in a script as well would double the page's weight.) A file that the person chooses can be
+// read, though: the page offers that beside the way to serve it.
+async function programFromDisk() {
+  showMessage('This page was opened from disk, where the browser lets it load nothing more.', [
+    ...serveAdvice,
+    ['Or run it here without a server: choose the file ', ['code', kProgramFile],
+      ' in this page\'s folder.'],
+  ]);
+  const input = document.createElement('input');
+  input.type = 'file';
+  input.accept = '.wasm,application/wasm';
+  messageBox.append(input);
+  velox.waitingForFile = true;
+  setStatus('Opened from disk: see above.');
+  const file = await new Promise((resolve) => {
+    input.addEventListener('change', () => { if (input.files.length) resolve(input.files[0]); });
+  });
+  velox.waitingForFile = false;
+  const bytes = await file.arrayBuffer();
+  try {
+    const compiled = await WebAssembly.compile(bytes);
+    hideMessage();
+    return compiled;
+  } catch (error) {
+    throw compileFailure(bytes, `The file ${file.name} holds`, error);
+  }
 }
 
 const notesLine = document.getElementById('notes');

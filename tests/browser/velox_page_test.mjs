@@ -274,23 +274,34 @@ async function servedBadlyOrFromDisk(browser, origin) {
     { name: 'a browser without Web Audio',
       init: () => { delete window.AudioContext; delete window.webkitAudioContext; },
       output: 'none', sound: /No sound: this browser has no Web Audio/ },
-    { name: 'the page opened from disk', url: pathToFileURL(path.resolve(webDir, 'index.html')).href,
-      message: /opened from disk.*http\.server 8000.*localhost:8000/s },
+    { name: 'the page opened from disk, its program chosen there',
+      url: pathToFileURL(path.resolve(webDir, 'index.html')).href,
+      message: /opened from disk.*http\.server 8000.*localhost:8000.*choose the file velox-program\.wasm/s,
+      choose: path.resolve(webDir, 'velox-program.wasm'), output: 'script-processor' },
   ];
   for (const c of cases) {
     const page = await browser.newPage({ viewport: { width: 800, height: 640 } });
     if (c.init) await page.addInitScript(c.init);
     await page.goto(c.url || `${origin}${c.way ? `bad/${c.way}/` : ''}`);
-    await waitFor(page, () => window.velox && (velox.failure !== null ||
+    await waitFor(page, () => window.velox && (velox.failure !== null || velox.waitingForFile ||
       velox.events.some((e) => e.point === 5)), undefined, 30000);
     const failure = await page.evaluate(() => velox.failure);
     if (c.message) {
-      assert.ok(failure, `${c.name}: the page ran where it should have said why it cannot`);
       assert.ok(await page.locator('#message').isVisible(), `${c.name}: no message is shown`);
       assert.ok(!(await page.locator('#screen').isVisible()), `${c.name}: the canvas is still shown`);
       assert.match(await page.locator('#message').innerText(), c.message, c.name);
-      assert.match(await page.locator('#status').innerText(), /cannot run/, c.name);
-    } else {
+      if (c.choose) {
+        assert.equal(failure, null, `${c.name}: ${failure}`);
+        await page.locator('#message input[type=file]').setInputFiles(c.choose);
+        await waitFor(page, () => velox.events.some((e) => e.point === 5), undefined, 30000);
+        assert.ok(await page.locator('#screen').isVisible(), `${c.name}: the canvas is not shown`);
+        assert.ok(!(await page.locator('#message').isVisible()), `${c.name}: the message stays`);
+      } else {
+        assert.ok(failure, `${c.name}: the page ran where it should have said why it cannot`);
+        assert.match(await page.locator('#status').innerText(), /cannot run/, c.name);
+      }
+    }
+    if (!c.message || c.choose) {
       assert.equal(failure, null, `${c.name}: the page did not run`);
       await page.keyboard.press('y');
       await waitFor(page, () => velox.events.some((e) => e.point === 2 && e.n === 250) &&
@@ -309,7 +320,8 @@ async function servedBadlyOrFromDisk(browser, origin) {
       else assert.equal(notes, '', `${c.name}: the page has notes`);
     }
     const ran = c.sound ? 'runs, and the bar says it is silent' : 'runs, with its music';
-    console.log(`${c.name}: ${failure ? `"${failure}"` : ran}: ok`);
+    const told = await page.evaluate(() => velox.failure || velox.notes.join(' '));
+    console.log(`${c.name}: ${failure ? `"${told}"` : `${ran}${told ? `; "${told}"` : ''}`}: ok`);
     await page.close();
   }
 }
