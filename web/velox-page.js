@@ -445,6 +445,7 @@ async function run() {
   lastScanouts = 0;
   againButton.hidden = true;
   setStatus(...kKeysText);
+  let playerWarm = false;
   // The program's module: createVelox fills in its calls (program._velox_*), and the
   // program calls the velox* functions below, from its very start.
   const program = {
@@ -461,6 +462,11 @@ async function run() {
       const now = performance.now();
       keep(velox.events, { point, n, machine_ms: machineMs, page_ms: now });
       if (point === kProbe.KeyTaken && velox.answeredAt_ms === null) velox.answeredAt_ms = now;
+      // While the question waits, the player's tables are built (once a machine: they last).
+      if (point === kProbe.KeyWaitBegins && n === 1 && !playerWarm) {
+        playerWarm = true;
+        setTimeout(() => program._velox_warm_up_player(), 0);
+      }
       // The text screens the native capture writes, in the four phases of cursor and blink.
       const textName = point === kProbe.KeyWaitBegins && n === 1 ? 'text-prompt'
         : point === kProbe.TextWaitBegins ? `text-0${n}` : null;

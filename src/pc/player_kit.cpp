@@ -75,13 +75,14 @@ void RemoveVolumeSlides(std::span<std::uint8_t> bytes) {
 // One song being played: the loaded module, mixed at the mixing rate, and the output
 // character of the device it plays through.
 class PlayerKit::Playback final : public MixSource {
-public:
+  public:
     Playback(const std::vector<std::uint8_t>& bytes, bool speaker, int mixing_rate_hz,
              int output_rate_hz, bool repeat)
-        : module_(bytes.data(), bytes.size(), log_,
-                  // The song is only ever played from its start, never sought in, so the
-                  // player can skip timing every sub-song at load (tens of milliseconds).
-                  {{"play.at_end", repeat ? "continue" : "stop"}, {"load.skip_subsongs_init", "1"}}),
+        : module_(
+              bytes.data(), bytes.size(), log_,
+              // The song is only ever played from its start, never sought in, so the
+              // player can skip timing every sub-song at load (tens of milliseconds).
+              {{"play.at_end", repeat ? "continue" : "stop"}, {"load.skip_subsongs_init", "1"}}),
           mixing_rate_hz_(mixing_rate_hz) {
         module_.set_repeat_count(repeat ? -1 : 0);
         // The speaker gets the kit's samples as they are; the card's mixer interpolates.
@@ -111,7 +112,7 @@ public:
         std::fill(block.begin() + static_cast<std::ptrdiff_t>(mixed), block.end(), 0.0f);
     }
 
-private:
+  private:
     static constexpr int kNoInterpolation = 1;
     static constexpr int kDefaultInterpolation = 0;
     static constexpr double kFullVolume = 255.0;
@@ -143,18 +144,22 @@ PlayerKit::~PlayerKit() {
     if (warm_up_.joinable()) warm_up_.join();
 }
 
+void PlayerKit::BuildMixerTables() {
+    // The smallest song the player takes: a header naming one empty pattern.
+    std::vector<std::uint8_t> song(mod_layout::kPatterns + mod_layout::kPatternBytes, 0);
+    song[mod_layout::kSongLength] = 1;
+    std::copy_n("M.K.", 4, song.begin() + mod_layout::kSignature);
+    try {
+        openmpt::module warm(song.data(), song.size());
+    } catch (const std::exception&) {
+        // Only time is lost: the first real song builds the tables itself.
+    }
+}
+
 void PlayerKit::WarmUp() {
     if (warm_up_.joinable() || !output_connected_) return;  // without an output nothing mixes
     warm_up_ = std::thread([] {
-        // The smallest song the player takes: a header naming one empty pattern.
-        std::vector<std::uint8_t> song(mod_layout::kPatterns + mod_layout::kPatternBytes, 0);
-        song[mod_layout::kSongLength] = 1;
-        std::copy_n("M.K.", 4, song.begin() + mod_layout::kSignature);
-        try {
-            openmpt::module warm(song.data(), song.size());
-        } catch (const std::exception&) {
-            // Only time is lost: the first real song builds the tables itself.
-        }
+        BuildMixerTables();
 #ifdef __GLIBC__
         // The song's memory came from this thread's own pool (glibc's per-thread arena),
         // which nothing else uses.
@@ -191,7 +196,7 @@ namespace {
 
 // A host file descriptor, closed on every way out.
 class OpenFile {
-public:
+  public:
     explicit OpenFile(int fd) : fd_(fd) {}
     ~OpenFile() {
         if (fd_ >= 0) ::close(fd_);
@@ -200,7 +205,7 @@ public:
     OpenFile& operator=(const OpenFile&) = delete;
     int fd() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 

@@ -69,7 +69,7 @@ void RemoveVolumeSlides(std::span<std::uint8_t> bytes);
 }  // namespace mod_layout
 
 class PlayerKit {
-public:
+  public:
     static constexpr std::int16_t kEffectOptionIgnoreVolumeSlide = 1;
     static constexpr std::int16_t kEndModeRepeat = 4;
     static constexpr int kMinMixingRate_hz = 8'000;  // what libopenmpt renders at
@@ -94,6 +94,8 @@ public:
     // program starts and asks its question, so the music starts at once. Without a
     // connected output there is nothing to build them for.
     void WarmUp();
+    // The same tables built on the calling thread, where there are no others (the browser).
+    static void BuildMixerTables();
     // DOS's free memory for the kit's blocks; a test lowers it to see the kit refused.
     void SetDosFreeMemory(std::size_t bytes) { dos_free_memory_ = bytes; }
 
@@ -116,7 +118,7 @@ public:
     // Silence when nothing plays.
     void Render(std::span<float> out);
 
-private:
+  private:
     class Playback;
     using Volumes = std::array<std::atomic<std::uint8_t>, mod_layout::kChannels>;
 
