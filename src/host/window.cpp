@@ -18,7 +18,7 @@ namespace host {
 
 namespace {
 
-constexpr int kAspectWidth = 320;   // 320 x 200 is shown at the shape of 320 x 240
+constexpr int kAspectWidth = 320;  // 320 x 200 is shown at the shape of 320 x 240
 constexpr int kAspectHeight = 240;
 constexpr int kDefaultScale = 3;
 constexpr double kDesktopShare = 0.85;  // the default window leaves room around it
@@ -151,7 +151,8 @@ std::optional<std::string> Window::ProbeDisplay() {
     }
     // SDL falls back to drivers that show nothing; those count only when asked for by name.
     const std::string driver = SDL_GetCurrentVideoDriver();
-    if ((driver == "offscreen" || driver == "dummy") && !(asked_for_driver && driver == requested)) {
+    if ((driver == "offscreen" || driver == "dummy") &&
+        !(asked_for_driver && driver == requested)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return "no X11 or Wayland display";
     }
@@ -182,7 +183,8 @@ Window::Window(const WindowSettings& settings, pc::Machine& machine)
     TakeOverXlibErrors();
     ShowIcon(window_);
     if (GraphicsProcessorPresent()) {
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        renderer_ =
+            SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     }
     if (!renderer_ || RendererIsSoftware()) {
         // The window's own surface, filled by the CPU, shown with shared memory: no
@@ -205,7 +207,8 @@ bool Window::RendererIsSoftware() const {
     constexpr unsigned kGlRenderer = 0x1F01;
     using GetString = const unsigned char* (*)(unsigned);
     const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    const char* name = get_string ? reinterpret_cast<const char*>(get_string(kGlRenderer)) : nullptr;
+    const char* name =
+        get_string ? reinterpret_cast<const char*>(get_string(kGlRenderer)) : nullptr;
     if (!name) return false;
     for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software"}) {
         if (std::strstr(name, software)) return true;
@@ -313,7 +316,9 @@ void Window::ApplyMode(int mode) {
     }
 }
 
-std::int64_t Window::RetraceNow() { return pc::Vga::FrameAt(machine_.clock().Now()); }
+std::int64_t Window::RetraceNow() {
+    return pc::Vga::FrameAt(machine_.clock().Now());
+}
 
 void Window::PumpEvents(const std::function<bool(const SDL_Event&)>& handle) {
     int timeout_ms = int(kEventWait_ms);
@@ -356,9 +361,10 @@ void Window::HoldUntilDismissed(const std::function<bool()>& stop) {
     while (!dismissed && !stop()) {
         PumpEvents([&](const SDL_Event& event) {
             if (event.type == SDL_KEYDOWN && !event.key.repeat) pressed = event.key.keysym.scancode;
-            dismissed = (event.type == SDL_KEYUP && event.key.keysym.scancode == pressed) ||
-                        event.type == SDL_QUIT ||
-                        (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE);
+            dismissed =
+                (event.type == SDL_KEYUP && event.key.keysym.scancode == pressed) ||
+                event.type == SDL_QUIT ||
+                (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE);
             // The program's last text may still be on its way: its events are drawn here too.
             if (!dismissed && (event.type == SDL_WINDOWEVENT || event.type == user_event_)) {
                 HandleEvent(event);
@@ -472,8 +478,10 @@ void Window::PresentText() {
     for (int i = 0; i < kTextColours; ++i) colours[std::size_t(i)] = TextColourArgb(i);
     next_frame_.width = kTextWidth;
     next_frame_.height = kTextHeight;
-    if (next_frame_.pixels.size() < std::size_t(kTextPixels)) next_frame_.pixels.resize(kTextPixels);
-    for (int i = 0; i < kTextPixels; ++i) next_frame_.pixels[std::size_t(i)] = colours[text_pixels_[std::size_t(i)]];
+    if (next_frame_.pixels.size() < std::size_t(kTextPixels))
+        next_frame_.pixels.resize(kTextPixels);
+    for (int i = 0; i < kTextPixels; ++i)
+        next_frame_.pixels[std::size_t(i)] = colours[text_pixels_[std::size_t(i)]];
     Show(next_frame_);
 }
 
@@ -504,8 +512,8 @@ void Window::PresentOnSurface(const Picture& picture) {
     bool any = !surface_valid_;
     for (int y = 0; y < picture.height && surface_valid_; ++y) {
         const auto row = frame.begin() + y * picture.width;
-        changed[std::size_t(y)] = !std::equal(row, row + picture.width,
-                                              shown_frame_.pixels.begin() + y * picture.width);
+        changed[std::size_t(y)] =
+            !std::equal(row, row + picture.width, shown_frame_.pixels.begin() + y * picture.width);
         any = any || changed[std::size_t(y)];
     }
     if (!any) return;
@@ -532,7 +540,8 @@ void Window::PresentOnSurface(const Picture& picture) {
     auto* pixels = static_cast<std::uint32_t*>(surface->pixels) + target.y * pitch + target.x;
     const bool argb = surface->format->Rmask == 0xFF0000 && surface->format->Bmask == 0xFF;
     if (argb) {
-        for (const auto& [first, count] : scaler_.ScaleChanged(frame.data(), pixels, pitch, changed)) {
+        for (const auto& [first, count] :
+             scaler_.ScaleChanged(frame.data(), pixels, pitch, changed)) {
             rects.push_back({target.x, target.y + first, target.w, count});
         }
     } else {
@@ -552,8 +561,8 @@ void Window::PresentWithRenderer() {
     const int source_height = shown_frame_.height;
     if (source_width != screen_width_ || source_height != screen_height_) {
         if (screen_) SDL_DestroyTexture(screen_);
-        screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                    source_width, source_height);
+        screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                    SDL_TEXTUREACCESS_STREAMING, source_width, source_height);
         SDL_SetTextureScaleMode(screen_, SDL_ScaleModeNearest);
         screen_width_ = source_width;
         screen_height_ = source_height;

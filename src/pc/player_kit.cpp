@@ -75,7 +75,7 @@ void RemoveVolumeSlides(std::span<std::uint8_t> bytes) {
 // One song being played: the loaded module, mixed at the mixing rate, and the output
 // character of the device it plays through.
 class PlayerKit::Playback final : public MixSource {
-  public:
+public:
     Playback(const std::vector<std::uint8_t>& bytes, bool speaker, int mixing_rate_hz,
              int output_rate_hz, bool repeat)
         : module_(
@@ -112,7 +112,7 @@ class PlayerKit::Playback final : public MixSource {
         std::fill(block.begin() + static_cast<std::ptrdiff_t>(mixed), block.end(), 0.0f);
     }
 
-  private:
+private:
     static constexpr int kNoInterpolation = 1;
     static constexpr int kDefaultInterpolation = 0;
     static constexpr double kFullVolume = 255.0;
@@ -196,7 +196,7 @@ namespace {
 
 // A host file descriptor, closed on every way out.
 class OpenFile {
-  public:
+public:
     explicit OpenFile(int fd) : fd_(fd) {}
     ~OpenFile() {
         if (fd_ >= 0) ::close(fd_);
@@ -205,7 +205,7 @@ class OpenFile {
     OpenFile& operator=(const OpenFile&) = delete;
     int fd() const { return fd_; }
 
-  private:
+private:
     int fd_;
 };
 

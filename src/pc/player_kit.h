@@ -69,7 +69,7 @@ void RemoveVolumeSlides(std::span<std::uint8_t> bytes);
 }  // namespace mod_layout
 
 class PlayerKit {
-  public:
+public:
     static constexpr std::int16_t kEffectOptionIgnoreVolumeSlide = 1;
     static constexpr std::int16_t kEndModeRepeat = 4;
     static constexpr int kMinMixingRate_hz = 8'000;  // what libopenmpt renders at
@@ -118,7 +118,7 @@ class PlayerKit {
     // Silence when nothing plays.
     void Render(std::span<float> out);
 
-  private:
+private:
     class Playback;
     using Volumes = std::array<std::atomic<std::uint8_t>, mod_layout::kChannels>;
 

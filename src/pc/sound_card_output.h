@@ -13,7 +13,7 @@
 namespace pc {
 
 class SoundCardOutput {
-  public:
+public:
     // 20-bit precision, linear phase, the pass band flat to 91 % of the mixing rate's
     // Nyquist frequency: transparent for the card's sound at a fraction of a per cent of a core.
     static constexpr unsigned long kQuality = SOXR_HQ;
@@ -32,7 +32,7 @@ class SoundCardOutput {
     // Audio thread: the next samples at the device rate. Never blocks or allocates.
     void Render(std::span<float> out);
 
-  private:
+private:
     // The resampler designs its filters and grows its buffers over its first few seconds of
     // output, whatever the chunk sizes. Running it over this much silence before the music
     // starts keeps that work and every allocation out of the audio callback.
