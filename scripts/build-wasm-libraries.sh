@@ -2,7 +2,11 @@
 # Builds the C and C++ libraries the player kit stands on (libopenmpt, libsoxr) to
 # WebAssembly from Debian's own source packages, at the versions the native build uses.
 # Usage: build-wasm-libraries.sh BUILD_DIR. Each library lands in BUILD_DIR/<name>-wasm
-# ({include,lib}) and is kept: a second run with the same source version does nothing.
+# ({include,lib}) and is kept: a second run with the same source version and the same
+# recipe (the build function below) does nothing.
+#
+# Both are compiled for size (-Oz) as LLVM bitcode (-flto), so that the page's link
+# optimises them together with the program and keeps only what it calls.
 set -euo pipefail
 build_dir=$(realpath -m "$1")
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
@@ -35,6 +39,8 @@ fetch_source() {  # PACKAGE VERSION: unpacks the source package into the current
 build_library() {
   local name=$1 source_package=$2 version prefix work stamp started
   version=$(dpkg-query -W -f='${source:Version}' "$3" 2>/dev/null || true)
+  # The recipe is part of what was built: a changed build function builds again.
+  version="$version $(declare -f "$4" | sha256sum | cut -c1-16)"
   prefix="$build_dir/$name-wasm"
   work="$build_dir/$name-source"
   stamp="$prefix/.built"
@@ -45,7 +51,7 @@ build_library() {
   started=$(date +%s)
   rm -rf "$work" "$prefix"
   mkdir -p "$work"
-  (cd "$work" && fetch_source "$source_package" "$version")
+  (cd "$work" && fetch_source "$source_package" "${version%% *}")
   local source_dir
   source_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name "$source_package-*" | head -n 1)
   (cd "$source_dir" && "$4" "$prefix")
@@ -55,13 +61,18 @@ build_library() {
 
 # Only the library: no player, no examples, no codecs for compressed samples (the project's
 # module has none), no audio output libraries. Exceptions on: the kit catches libopenmpt's.
+# Of its own features, a 4-channel MOD does not need the mixer's reverb (NO_REVERB). Its
+# effect plugins would go with NO_PLUGINS, but this version does not build with it
+# (soundlib/UpgradeModule.cpp uses the plugin slots unguarded), and its build has no switch
+# to leave out the other formats' loaders.
 build_openmpt() {
   emconfigure ./configure --quiet --prefix="$1" --host=wasm32-unknown-none \
     --disable-shared --enable-static --disable-openmpt123 --disable-examples --disable-tests \
     --disable-doxygen-doc --without-zlib --without-mpg123 --without-ogg --without-vorbis \
     --without-vorbisfile --without-pulseaudio --without-portaudio --without-portaudiocpp \
     --without-sdl2 --without-sndfile --without-flac \
-    CXXFLAGS="-O2 -fexceptions" CFLAGS="-O2" >/dev/null 2>&1
+    CPPFLAGS="-DNO_REVERB" CXXFLAGS="-Oz -flto -fexceptions" CFLAGS="-Oz -flto" \
+    >/dev/null 2>&1
   emmake make -j"$jobs" V=0 >/dev/null 2>&1
   emmake make install >/dev/null 2>&1
 }
@@ -70,7 +81,8 @@ build_openmpt() {
 build_soxr() {
   emcmake cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$1" \
     -DBUILD_TESTS=OFF -DWITH_OPENMP=OFF -DWITH_LSR_BINDINGS=OFF -DBUILD_SHARED_LIBS=OFF \
-    -DWITH_CR32S=OFF -DWITH_CR64S=OFF -DWITH_AVFFT=OFF -DWITH_DEV_TRACE=OFF >/dev/null 2>&1
+    -DWITH_CR32S=OFF -DWITH_CR64S=OFF -DWITH_AVFFT=OFF -DWITH_DEV_TRACE=OFF \
+    -DCMAKE_C_FLAGS_RELEASE="-Oz -flto -DNDEBUG" >/dev/null 2>&1
   cmake --build build -j"$jobs" >/dev/null 2>&1
   cmake --install build >/dev/null 2>&1
 }

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Installs what the browser build and its test need: Debian's Emscripten (with the acorn
-# module its optimiser loads), dpkg-dev to unpack Debian's source packages, and Chromium;
+# Installs what the browser build, its test and its size benchmark need: Debian's Emscripten
+# (with the acorn module its optimiser loads), binaryen (wasm-opt) and wabt (wasm-objdump),
+# dpkg-dev to unpack Debian's source packages, and Chromium;
 # then playwright-core from npm into the build folder (it drives that Chromium; no browser
 # is downloaded). Installs only what is missing.
 set -euo pipefail
 build_dir=${1:-build-web}
 playwright_version=1.66.0
 
-packages=(emscripten node-acorn dpkg-dev chromium nodejs npm)
+packages=(emscripten node-acorn binaryen wabt dpkg-dev chromium nodejs npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,6 +1,6 @@
-// The browser host's page side: starts the WebAssembly program, puts its pictures on the
-// canvas, sends it the keys and plays its music through Web Audio. Everything it loads comes
-// from this folder.
+// The browser host's page side: loads and starts the WebAssembly program, puts its pictures
+// on the canvas, sends it the keys and plays its music through Web Audio, and says in words
+// what went wrong where the picture would be. Everything it loads comes from this folder.
 'use strict';
 
 const kAspectWidth = 4;
@@ -8,6 +8,9 @@ const kAspectHeight = 3;
 const kAudioLead_s = 0.12;   // the mix is rendered this far ahead of what plays
 const kAudioPump_ms = 20;
 const kRecordsKept = 20000;  // of the probe's events and the output's levels, the latest
+const kProgramFile = 'velox-program.wasm';
+const kWorkletFile = 'velox-audio-worklet.js';
+const kServeCommand = 'python3 -m http.server 8000';
 const kProbe = {
   FrameLoopStart: 0, PassStart: 1, PassEnd: 2, FadePassEnd: 3, KeyTaken: 4, KeyWaitBegins: 5,
   TextWaitBegins: 6,
@@ -53,6 +56,11 @@ const velox = {
   answeredAt_ms: null,   // when the program took the answer to its question
   firstFrameAt_ms: null, // when the first picture of the graphics mode was drawn after that
   exitCode: null,
+  runs: 0,               // programs started on this page (Run again starts another)
+  failure: null,         // what stopped the page from running the program, in words
+  waitingForFile: false, // opened from disk, the page waits for its program to be chosen
+  notes: [],             // what the page worked around (a server's wrong type, ...)
+  audioOutput: null,     // 'worklet', 'script-processor' or 'none' once the sound is set up
   frozen: false,         // set, the canvas keeps what is on it (a test draws its own)
   errors: [],
 };
@@ -112,18 +120,100 @@ function showPicture(image) {
 }
 velox.showPicture = showPicture;
 
-// --- Sound: the program's mix goes to an AudioWorklet; without one (a page not served
-// from a secure origin), to a ScriptProcessorNode that does the same on this thread.
-let audio = null;
+// --- Words on the page: the bar below the picture says what the page is doing and which
+// keys do what; a failure is told where the picture would be.
+const stage = document.getElementById('stage');
+const messageBox = document.getElementById('message');
+const statusLine = document.getElementById('status');
+const soundLine = document.getElementById('sound');
+const againButton = document.getElementById('again');
 
+// Sets `element`'s content from `parts`: strings are text, [tag, text] an element holding text.
+function fill(element, parts) {
+  element.replaceChildren(...parts.map((part) => {
+    if (typeof part === 'string') return document.createTextNode(part);
+    const child = document.createElement(part[0]);
+    child.textContent = part[1];
+    return child;
+  }));
+}
+
+function setStatus(...parts) { fill(statusLine, parts); }
+
+function setSound(text) { soundLine.textContent = text; }
+
+// A reason the program cannot run: what failed, and what a person can do about it.
+class PageFailure extends Error {
+  constructor(title, ...advice) {
+    super(title);
+    this.advice = advice;  // paragraphs, each a list of parts as fill() takes them
+  }
+}
+
+// Puts `title` and the paragraphs of `advice` where the picture would be.
+function showMessage(title, advice) {
+  const heading = document.createElement('h1');
+  heading.textContent = title;
+  messageBox.replaceChildren(heading, ...advice.map((parts) => {
+    const paragraph = document.createElement('p');
+    fill(paragraph, parts);
+    return paragraph;
+  }));
+  canvas.hidden = true;
+  messageBox.hidden = false;
+}
+
+function hideMessage() {
+  messageBox.hidden = true;
+  canvas.hidden = false;
+}
+
+function showFailure(error) {
+  const failure = error instanceof PageFailure ? error
+    : new PageFailure('The program could not start.', [`The browser says: ${error}`],
+      ['Reloading the page may help; if it does not, build the page again with ',
+        ['code', 'bash scripts/build-web.sh'], '.']);
+  if (velox.failure) return;  // the first failure is the one to tell
+  velox.failure = failure.message;
+  showMessage(failure.message, failure.advice);
+  againButton.hidden = true;
+  setStatus('VELOX cannot run here: see above.');
+}
+
+const serveAdvice = [
+  ['Serve the folder that holds this page with any static web server and open the page from ',
+    'there. With Python, in that folder: ', ['code', kServeCommand],
+    ', then open ', ['code', 'http://localhost:8000/'], '.'],
+];
+
+const kKeysText = [['kbd', 'Y'], ' or ', ['kbd', 'N'], ' answers the question; any key ends the ',
+  'title screen; a held key runs through the farewell. Double-click: fullscreen.'];
+
+// --- Sound: the program's mix goes to an AudioWorklet; where the worklet cannot be loaded
+// (a page opened from disk, a server that sends scripts with the wrong type), to a
+// ScriptProcessorNode that does the same on this thread. Where neither can play, the bar
+// says so.
+let audio = null;
 let audioRate = 0;
 const AudioContextClass = window.AudioContext || window.webkitAudioContext;
+
+function noSound(reason) {
+  velox.audioOutput = 'none';
+  setSound(`No sound: ${reason}.`);
+}
 
 // The program connects its sound card at `rate` (its mixing rate) as it starts: the page has
 // sound if the browser has Web Audio. The context itself is made at the first key or click,
 // as browsers let a page make sound only after one.
 function openAudio(rate) {
-  audioRate = AudioContextClass ? rate : 0;
+  if (!AudioContextClass) {
+    noSound('this browser has no Web Audio');
+    return 0;
+  }
+  if (audio === null && velox.audioOutput === null) {
+    setSound('Sound starts with your first key or click.');
+  }
+  audioRate = rate;
   return audioRate;
 }
 
@@ -132,39 +222,48 @@ function startAudio() {
     if (audio.ctx.state === 'suspended' && !document.hidden) audio.ctx.resume();
     return;
   }
-  if (!audioRate) return;
+  if (!audioRate || velox.audioOutput === 'none') return;
   let ctx;
   try {
     ctx = new AudioContextClass({ latencyHint: 'interactive', sampleRate: audioRate });
   } catch (error) {
-    audioRate = 0;  // no context at that rate: the music is not heard
-    velox.errors.push(`audio context: ${error}`);
+    noSound(`the browser cannot play audio at ${audioRate} Hz (${error.message || error})`);
     return;
   }
   if (ctx.sampleRate !== audioRate) {  // the mix would play at the wrong pitch
-    velox.errors.push(`audio context at ${ctx.sampleRate} Hz, not ${audioRate} Hz`);
     ctx.close();
-    audioRate = 0;
+    noSound(`the browser plays audio at ${ctx.sampleRate} Hz, not at the ${audioRate} Hz of the mix`);
     return;
   }
   audio = { ctx, send: null, written: 0 };
+  setSound('');
   connectOutput(audio).catch((error) => {
-    velox.errors.push(`audio output: ${error}`);
-    console.error('velox: audio output:', error);
+    noSound(`the browser would not play it (${error.message || error})`);
   });
 }
 
 async function connectOutput(output) {
   const { ctx } = output;
   const levels = (level) => keep(velox.audioLevels, level);
-  if (ctx.audioWorklet) {
-    await ctx.audioWorklet.addModule('velox-audio-worklet.js');
-    const node = new AudioWorkletNode(ctx, 'velox-output', { outputChannelCount: [2] });
-    node.port.onmessage = (event) => levels(event.data);
-    node.connect(ctx.destination);
-    output.send = (block) => node.port.postMessage(block, [block.buffer]);
-    return;
+  if (ctx.audioWorklet && window.AudioWorkletNode) {
+    try {
+      await ctx.audioWorklet.addModule(kWorkletFile);
+      const node = new AudioWorkletNode(ctx, 'velox-output', { outputChannelCount: [2] });
+      node.port.onmessage = (event) => levels(event.data);
+      node.connect(ctx.destination);
+      output.send = (block) => node.port.postMessage(block, [block.buffer]);
+      velox.audioOutput = 'worklet';
+      return;
+    } catch (error) {
+      // From disk no worklet ever loads: nothing to tell there.
+      if (window.location.protocol !== 'file:') {
+        velox.notes.push(`The audio worklet ${kWorkletFile} did not load ` +
+          `(${error.message || error}); the music plays on the page's own thread instead.`);
+        showNotes();
+      }
+    }
   }
+  if (!ctx.createScriptProcessor) throw new Error('no audio worklet and no ScriptProcessorNode');
   const queue = [];
   const node = ctx.createScriptProcessor(1024, 0, 2);
   node.onaudioprocess = (event) => {
@@ -186,6 +285,7 @@ async function connectOutput(output) {
   };
   node.connect(ctx.destination);
   output.send = (block) => queue.push(block);
+  velox.audioOutput = 'script-processor';
 }
 
 function pumpAudio(program) {
@@ -201,18 +301,172 @@ function pumpAudio(program) {
   audio.written += frames;
 }
 
-// --- The program.
-async function start() {
-  fitCanvas();
-  window.addEventListener('resize', fitCanvas);
+// --- Loading the program: velox-program.wasm is fetched and compiled once; each run makes a
+// fresh instance of it, so that Run again starts the machine from switch-on.
+const buildAdvice = ['The page needs every file of the folder it was built into: ',
+  ['code', 'bash scripts/build-web.sh'], ' writes them into ', ['code', 'web/'],
+  '. Serve that whole folder, or copy it again if it came from elsewhere.'];
+let compiledProgram = null;
+
+function compileProgram() {
+  if (!compiledProgram) compiledProgram = loadProgram();
+  return compiledProgram;
+}
+
+async function loadProgram() {
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.compile !== 'function') {
+    throw new PageFailure('This browser cannot run WebAssembly.', [
+      'VELOX is a program compiled to WebAssembly, which this browser does not have or has ',
+      'turned off (some security settings do). Current Firefox, Chrome, Edge and Safari run it.',
+    ]);
+  }
+  if (typeof createVelox !== 'function') {
+    throw new PageFailure('velox-program.js did not load.', buildAdvice);
+  }
+  if (window.location.protocol === 'file:') return programFromDisk();
+  let response;
+  try {
+    response = await fetch(kProgramFile, { credentials: 'same-origin' });
+  } catch (error) {
+    throw new PageFailure(`${kProgramFile} could not be downloaded.`,
+      [`The browser says: ${error.message || error}`],
+      ['Check that the server is still running, and reload the page.']);
+  }
+  if (!response.ok) {
+    throw new PageFailure(`${kProgramFile} could not be loaded: the server answered ` +
+      `${response.status}${response.statusText ? ` ${response.statusText}` : ''}.`, buildAdvice);
+  }
+  const type = response.headers.get('Content-Type') || 'no type';
+  // Compiled as it downloads, where the browser can; it does so only for the type
+  // application/wasm, and where the server sends another the bytes compile all the same.
+  let bytes = null;
+  if (typeof WebAssembly.compileStreaming === 'function') {
+    const copy = response.clone();
+    try {
+      return await WebAssembly.compileStreaming(response);
+    } catch (error) {
+      if (!(error instanceof TypeError)) {
+        bytes = await readBytes(copy);  // to tell a damaged file from something else
+        throw compileFailure(bytes, `The server sent, as “${type}”,`, error);
+      }
+      if (!/^application\/wasm\b/i.test(type)) {
+        velox.notes.push(`The server sends ${kProgramFile} as “${type}”, not as ` +
+          '“application/wasm”: the page compiled it from its bytes, which takes longer.');
+        showNotes();
+      }
+    }
+    response = copy;
+  }
+  bytes = await readBytes(response);
+  try {
+    return await WebAssembly.compile(bytes);
+  } catch (error) {
+    throw compileFailure(bytes, `The server sent, as “${type}”,`, error);
+  }
+}
+
+async function readBytes(response) {
+  try {
+    return await response.arrayBuffer();
+  } catch (error) {
+    throw new PageFailure(`${kProgramFile} could not be downloaded whole.`,
+      [`The browser says: ${error.message || error}`],
+      ['Check that the server is still running, and reload the page.']);
+  }
+}
+
+// `sent` says where the bytes came from, as the start of a sentence.
+function compileFailure(bytes, sent, error) {
+  const magic = new Uint8Array(bytes, 0, Math.min(4, bytes.byteLength));
+  if (String.fromCharCode(...magic) !== '\0asm') {
+    return new PageFailure(`${kProgramFile} is not WebAssembly.`,
+      [`${sent} ${bytes.byteLength} bytes that are not a WebAssembly program: perhaps an `,
+        'error page in its place.'], buildAdvice);
+  }
+  return new PageFailure(`${kProgramFile} is damaged or incomplete.`,
+    [`${sent} ${bytes.byteLength} bytes, which the browser could not compile: `,
+      `${error.message || error}`],
+    ['A download or a copy that stopped short leaves a file like this. ', ...buildAdvice]);
+}
+
+// Opened from disk, the page may load scripts but fetch nothing. (The program's WebAssembly
+// in a script as well would double the page's weight.) A file that the person chooses can be
+// read, though: the page offers that beside the way to serve it.
+async function programFromDisk() {
+  showMessage('This page was opened from disk, where the browser lets it load nothing more.', [
+    ...serveAdvice,
+    ['Or run it here without a server: choose the file ', ['code', kProgramFile],
+      ' in this page\'s folder.'],
+  ]);
+  const input = document.createElement('input');
+  input.type = 'file';
+  input.accept = '.wasm,application/wasm';
+  messageBox.append(input);
+  velox.waitingForFile = true;
+  setStatus('Opened from disk: see above.');
+  const file = await new Promise((resolve) => {
+    input.addEventListener('change', () => { if (input.files.length) resolve(input.files[0]); });
+  });
+  velox.waitingForFile = false;
+  const bytes = await file.arrayBuffer();
+  try {
+    const compiled = await WebAssembly.compile(bytes);
+    hideMessage();
+    return compiled;
+  } catch (error) {
+    throw compileFailure(bytes, `The file ${file.name} holds`, error);
+  }
+}
+
+const notesLine = document.getElementById('notes');
+function showNotes() {
+  notesLine.textContent = velox.notes.join(' ');
+  notesLine.hidden = velox.notes.length === 0;
+}
+
+// --- Running the program.
+let running = null;          // the program's module once it runs: createVelox filled it in
+const pressed = new Set();   // the key positions the running program was told are down
+let lastScanouts = 0;
+
+function ended() { return velox.exitCode !== null; }
+
+async function run() {
+  const compiled = await compileProgram();
+  // A new run is a new machine: the records start again (the sound's levels go on, as the
+  // output does).
+  Object.assign(velox, {
+    events: [], captures: {}, textCaptures: {}, answeredAt_ms: null, firstFrameAt_ms: null,
+    exitCode: null,
+  });
+  velox.runs += 1;
+  running = null;
+  pressed.clear();
+  lastScanouts = 0;
+  againButton.hidden = true;
+  setStatus(...kKeysText);
+  let playerWarm = false;
   // The program's module: createVelox fills in its calls (program._velox_*), and the
   // program calls the velox* functions below, from its very start.
   const program = {
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled),
+        (error) => showFailure(new PageFailure('velox-program.js and velox-program.wasm do ' +
+          'not belong together.', [`The browser says: ${error.message || error}`],
+        ['They come from different builds, or one of them is an old copy in a cache. ',
+          ...buildAdvice])));
+      return {};  // the exports come through receive()
+    },
     veloxOpenAudio: openAudio,
     veloxProbe(point, n, machineMs) {
       const now = performance.now();
       keep(velox.events, { point, n, machine_ms: machineMs, page_ms: now });
       if (point === kProbe.KeyTaken && velox.answeredAt_ms === null) velox.answeredAt_ms = now;
+      // While the question waits, the player's tables are built (once a machine: they last).
+      if (point === kProbe.KeyWaitBegins && n === 1 && !playerWarm) {
+        playerWarm = true;
+        setTimeout(() => program._velox_warm_up_player(), 0);
+      }
       // The text screens the native capture writes, in the four phases of cursor and blink.
       const textName = point === kProbe.KeyWaitBegins && n === 1 ? 'text-prompt'
         : point === kProbe.TextWaitBegins ? `text-0${n}` : null;
@@ -227,48 +481,92 @@ async function start() {
         velox.captures[n] = program.HEAPU8.slice(at, at + 320 * 200 * 4);
       }
     },
-    veloxEnded(exitCode) { velox.exitCode = exitCode; },
+    veloxEnded(exitCode) {
+      velox.exitCode = exitCode;
+      setStatus(`The intro has ended${exitCode === 0 ? '' : ` (exit code ${exitCode})`}. `,
+        ['kbd', 'Enter'], ' or the button runs it again.');
+      againButton.hidden = false;
+    },
     print() {},
     printErr(text) { console.warn(text); },
-    onAbort(what) { velox.errors.push(`program aborted: ${what}`); },
+    onAbort(what) {
+      velox.errors.push(`program aborted: ${what}`);
+      showFailure(new PageFailure('The program stopped with an error.', [String(what)],
+        ['Reload the page to run it again.']));
+    },
   };
   velox.program = program;
   await createVelox(program);
+  running = program;
+  if (document.hidden) program._velox_set_hidden(1);
+}
 
-  let lastScanouts = 0;
-  const pictures = {};
-  const frame = () => {
-    if (!velox.frozen && program._velox_present()) {
-      const width = program._velox_width();
-      const height = program._velox_height();
-      const at = program._velox_pixels();
-      // One picture of each size, refilled: no garbage at the display's rate.
-      const key = `${width}x${height}`;
-      pictures[key] = pictures[key] || new ImageData(width, height);
-      pictures[key].data.set(program.HEAPU8.subarray(at, at + width * height * 4));
-      showPicture(pictures[key]);
-      const scanouts = program._velox_scanouts();
-      if (scanouts > lastScanouts && velox.answeredAt_ms !== null && velox.firstFrameAt_ms === null) {
-        velox.firstFrameAt_ms = performance.now();
-      }
-      lastScanouts = scanouts;
+function runAgain() {
+  if (!ended() || velox.failure) return;
+  velox.exitCode = null;  // one new run however often the key or button comes
+  run().catch(showFailure);
+}
+
+// At each animation frame the latest picture the emulated VGA scanned out goes on the canvas.
+const pictures = {};
+function frame() {
+  const program = running;
+  if (program && !velox.frozen && program._velox_present()) {
+    const width = program._velox_width();
+    const height = program._velox_height();
+    const at = program._velox_pixels();
+    // One picture of each size, refilled: no garbage at the display's rate.
+    const key = `${width}x${height}`;
+    pictures[key] = pictures[key] || new ImageData(width, height);
+    pictures[key].data.set(program.HEAPU8.subarray(at, at + width * height * 4));
+    showPicture(pictures[key]);
+    const scanouts = program._velox_scanouts();
+    if (scanouts > lastScanouts && velox.answeredAt_ms !== null && velox.firstFrameAt_ms === null) {
+      velox.firstFrameAt_ms = performance.now();
     }
-    pumpAudio(program);
-    requestAnimationFrame(frame);
-  };
+    lastScanouts = scanouts;
+  }
+  if (program) pumpAudio(program);
   requestAnimationFrame(frame);
-  setInterval(() => pumpAudio(program), kAudioPump_ms);
+}
 
-  const onKey = (event, released) => {
-    if (event.ctrlKey || event.metaKey) return;  // the browser's own shortcuts
-    let make = kScanCodes[event.code];
-    const grey = make === undefined;
-    if (grey) make = kGreyScanCodes[event.code];
-    if (make === undefined) return;
-    if (!kBrowserKeys.has(event.code)) event.preventDefault();
-    if (!released) startAudio();
-    program._velox_key(kPositions.indexOf(event.code) + 1, make, grey ? 1 : 0, released ? 1 : 0);
-  };
+function onKey(event, released) {
+  if (event.ctrlKey || event.metaKey) return;  // the browser's own shortcuts
+  if (ended()) {
+    if (!released && event.code === 'Enter' && !event.repeat) {
+      event.preventDefault();
+      runAgain();
+    }
+    return;
+  }
+  const program = running;
+  if (!program) return;
+  let make = kScanCodes[event.code];
+  const grey = make === undefined;
+  if (grey) make = kGreyScanCodes[event.code];
+  if (make === undefined) return;
+  if (!kBrowserKeys.has(event.code)) event.preventDefault();
+  const position = kPositions.indexOf(event.code) + 1;
+  // A key let go that this program never saw pressed (the Enter that started it) is not its.
+  if (released && !pressed.delete(position)) return;
+  if (!released) {
+    pressed.add(position);
+    startAudio();
+  }
+  program._velox_key(position, make, grey ? 1 : 0, released ? 1 : 0);
+}
+
+function toggleFullscreen() {
+  if (document.fullscreenElement) {
+    document.exitFullscreen();
+  } else if (stage.requestFullscreen) {
+    stage.requestFullscreen();
+  }
+}
+
+function start() {
+  fitCanvas();
+  window.addEventListener('resize', fitCanvas);
   window.addEventListener('keydown', (event) => onKey(event, false));
   window.addEventListener('keyup', (event) => onKey(event, true));
   canvas.addEventListener('click', startAudio);
@@ -278,10 +576,15 @@ async function start() {
     toggleFullscreen();
     event.currentTarget.blur();  // keys go to the program, not to the button
   });
+  againButton.addEventListener('click', (event) => {
+    startAudio();
+    event.currentTarget.blur();
+    runAgain();
+  });
   // A hidden page stops: the machine's clock stands still and the music pauses, and both
   // go on where they were when the page is shown again.
   document.addEventListener('visibilitychange', () => {
-    program._velox_set_hidden(document.hidden ? 1 : 0);
+    if (running) running._velox_set_hidden(document.hidden ? 1 : 0);
     if (!audio) return;
     if (document.hidden) {
       audio.ctx.suspend();
@@ -289,20 +592,10 @@ async function start() {
       audio.ctx.resume();
     }
   });
-  if (document.hidden) program._velox_set_hidden(1);
-}
-
-function toggleFullscreen() {
-  const stage = document.getElementById('stage');
-  if (document.fullscreenElement) {
-    document.exitFullscreen();
-  } else if (stage.requestFullscreen) {
-    stage.requestFullscreen();
-  }
+  requestAnimationFrame(frame);
+  setInterval(() => { if (running) pumpAudio(running); }, kAudioPump_ms);
+  run().catch(showFailure);
 }
 
 window.addEventListener('error', (event) => velox.errors.push(String(event.message)));
-start().catch((error) => {
-  velox.errors.push(String(error));
-  console.error('velox:', error);
-});
+start();

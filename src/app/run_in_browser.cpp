@@ -21,6 +21,7 @@
 #include "music/player_settings.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
+#include "pc/player_kit.h"
 #include "pc/vga.h"
 
 namespace {
@@ -115,6 +116,13 @@ EMSCRIPTEN_KEEPALIVE void velox_key(int position, int make_code, int extended, i
 
 EMSCRIPTEN_KEEPALIVE void velox_set_hidden(int hidden) {
     page->clock.SetHidden(hidden != 0);
+}
+
+// The player's mixer builds its tables with the first song it loads, some 100 ms here: the
+// page has that done while the question waits (natively a thread does it), so that the
+// title screen comes as promptly after the answer.
+EMSCRIPTEN_KEEPALIVE void velox_warm_up_player() {
+    pc::PlayerKit::BuildMixerTables();
 }
 
 // The next `frames` samples of the music at the audio rate, mono.

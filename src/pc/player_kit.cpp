@@ -144,18 +144,22 @@ PlayerKit::~PlayerKit() {
     if (warm_up_.joinable()) warm_up_.join();
 }
 
+void PlayerKit::BuildMixerTables() {
+    // The smallest song the player takes: a header naming one empty pattern.
+    std::vector<std::uint8_t> song(mod_layout::kPatterns + mod_layout::kPatternBytes, 0);
+    song[mod_layout::kSongLength] = 1;
+    std::copy_n("M.K.", 4, song.begin() + mod_layout::kSignature);
+    try {
+        openmpt::module warm(song.data(), song.size());
+    } catch (const std::exception&) {
+        // Only time is lost: the first real song builds the tables itself.
+    }
+}
+
 void PlayerKit::WarmUp() {
     if (warm_up_.joinable() || !output_connected_) return;  // without an output nothing mixes
     warm_up_ = std::thread([] {
-        // The smallest song the player takes: a header naming one empty pattern.
-        std::vector<std::uint8_t> song(mod_layout::kPatterns + mod_layout::kPatternBytes, 0);
-        song[mod_layout::kSongLength] = 1;
-        std::copy_n("M.K.", 4, song.begin() + mod_layout::kSignature);
-        try {
-            openmpt::module warm(song.data(), song.size());
-        } catch (const std::exception&) {
-            // Only time is lost: the first real song builds the tables itself.
-        }
+        BuildMixerTables();
 #ifdef __GLIBC__
         // The song's memory came from this thread's own pool (glibc's per-thread arena),
         // which nothing else uses.

@@ -99,6 +99,9 @@ public:
     // The DOS the kit opens its module file through (the program's own files first); without
     // one, the host's files by name.
     void ReadFilesThrough(const Dos* dos) { dos_ = dos; }
+
+    // The same tables built on the calling thread, where there are no others (the browser).
+    static void BuildMixerTables();
     // DOS's free memory for the kit's blocks; a test lowers it to see the kit refused.
     void SetDosFreeMemory(std::size_t bytes) { dos_free_memory_ = bytes; }
 

@@ -6,11 +6,22 @@
 
 namespace pc {
 
+namespace {
+// The browser build has no resampler (its page opens its audio output at the mixing rate),
+// so that none of libsoxr goes into the page.
+#ifdef VELOX_NO_RESAMPLER
+constexpr bool kResamplerBuilt = false;
+#else
+constexpr bool kResamplerBuilt = true;
+#endif
+}  // namespace
+
 SoundCardOutput::SoundCardOutput(MixSource& source, int mixing_rate_hz, int device_rate_hz)
     : source_(source), block_(kBlockFrames), scratch_(kPrimingChunkFrames) {
     // An output at the mixing rate itself (a browser's audio context can be opened at any
     // rate) takes the card's samples as they are.
     if (mixing_rate_hz == device_rate_hz) return;
+    if (!kResamplerBuilt) throw std::bad_alloc();
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     const soxr_quality_spec_t quality = soxr_quality_spec(kQuality, 0);
     // One thread: the audio callback is no place to wake workers.
@@ -37,7 +48,7 @@ void SoundCardOutput::Prime() {
 }
 
 SoundCardOutput::~SoundCardOutput() {
-    if (resampler_) soxr_delete(resampler_);
+    if (kResamplerBuilt && resampler_) soxr_delete(resampler_);
 }
 
 std::size_t SoundCardOutput::Pull(void* self, soxr_in_t* data, std::size_t) {
@@ -52,7 +63,7 @@ std::size_t SoundCardOutput::Pull(void* self, soxr_in_t* data, std::size_t) {
 }
 
 void SoundCardOutput::Render(std::span<float> out) {
-    if (!resampler_) {
+    if (!kResamplerBuilt || !resampler_) {
         source_.Mix(out);
         return;
     }

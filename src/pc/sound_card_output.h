@@ -22,7 +22,8 @@ public:
     // rounded, a fraction of a sample early or late).
     static constexpr std::size_t kBlockFrames = 250;
 
-    // Throws std::bad_alloc when the resampler cannot be set up.
+    // Throws std::bad_alloc when the resampler cannot be set up (always, where the two rates
+    // differ, in a build without one: VELOX_NO_RESAMPLER).
     SoundCardOutput(MixSource& source, int mixing_rate_hz, int device_rate_hz);
     ~SoundCardOutput();
     SoundCardOutput(const SoundCardOutput&) = delete;

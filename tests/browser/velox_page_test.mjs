@@ -3,14 +3,18 @@
 // known passes with the native program's --capture PNGs of the same passes (exactly, and
 // again as the canvas shows both through its scaler), times 700 passes on the page's clock,
 // checks that the music is not silence for both answers, and that the intro's end (a key,
-// the fade, the farewell) comes with no error in the browser's console.
+// the fade, the farewell) comes with no error in the browser's console, and that Run again
+// starts it afresh. Then the ways a page can be served badly or opened from disk, each with
+// what the page must do about it, and the page's weight.
 //
 // node velox_page_test.mjs WEB_DIR NATIVE_CAPTURE_DIR [CHROMIUM]
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
+import { readdir, readFile } from 'node:fs/promises';
+import { gzipSync } from 'node:zlib';
 import http from 'node:http';
 import path from 'node:path';
 import { createRequire } from 'node:module';
+import { pathToFileURL } from 'node:url';
 
 const require = createRequire(process.env.PLAYWRIGHT_CORE_DIR
   ? path.resolve(process.env.PLAYWRIGHT_CORE_DIR, 'package.json') : import.meta.url);
@@ -24,20 +28,47 @@ const kTimingTolerance = 0.005;
 const kFirstFrameGoal_ms = 300;
 const kProbe = { PassStart: 1, PassEnd: 2, FadePassEnd: 3, KeyTaken: 4, KeyWaitBegins: 5, TextWaitBegins: 6 };
 const kTypes = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png' };
+const kPageBound_bytes = 500 * 1000;  // the whole page, every file, with gzip -9
 
-// Any static server does; this one serves the page at / and the native captures at /native/.
+// How a badly set-up server serves the page's files: under /bad/<way>/ the page is served
+// with the change named here for a file name or an extension; under / as it should be.
+const kBadServing = {
+  'wasm-missing': { 'velox-program.wasm': { status: 404 } },
+  'wasm-truncated': { 'velox-program.wasm': { keep: 0.6 } },
+  'wasm-as-octet-stream': { 'velox-program.wasm': { type: 'application/octet-stream' } },
+  'wasm-is-error-page': {
+    'velox-program.wasm': { type: 'text/html', body: '<!doctype html><title>Not found</title>' },
+  },
+  'js-as-text': { '.js': { type: 'text/plain' } },
+  'program-js-missing': { 'velox-program.js': { status: 404 } },
+};
+
+// Any static server does; this one serves the page at /, the native captures at /native/,
+// and the page served badly at /bad/<way>/.
 function serve() {
   const server = http.createServer(async (request, response) => {
     const url = new URL(request.url, 'http://localhost');
-    let file = url.pathname === '/' ? '/index.html' : url.pathname;
+    let file = url.pathname;
+    let change = {};
+    const bad = /^\/bad\/([a-z-]+)(\/.*)$/.exec(file);
+    if (bad) {
+      file = bad[2];
+      const way = kBadServing[bad[1]] || {};
+      change = way[path.basename(file === '/' ? '/index.html' : file)] || way[path.extname(file)] || {};
+    }
+    if (file === '/') file = '/index.html';
     const root = file.startsWith('/native/') ? nativeDir : webDir;
     if (file.startsWith('/native/')) file = file.slice('/native'.length);
     try {
-      const body = await readFile(path.join(root, path.normalize(file)));
-      response.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream' });
+      if (change.status) throw new Error('not served');
+      let body = change.body ?? await readFile(path.join(root, path.normalize(file)));
+      if (change.keep) body = body.subarray(0, Math.floor(body.length * change.keep));
+      response.writeHead(200, {
+        'Content-Type': change.type || kTypes[path.extname(file)] || 'application/octet-stream',
+      });
       response.end(body);
     } catch {
-      response.writeHead(404);
+      response.writeHead(change.status || 404);
       response.end();
     }
   });
@@ -199,9 +230,115 @@ async function answeredNo(browser, origin) {
     `the machine's clock moved ${machineGap_ms} ms over ${passGap_ms} ms of passes`);
   await page.keyboard.press('Space');
   await waitFor(page, () => velox.events.some((e) => e.point === 3 && e.n === 64));
+
+  // A held key runs through the farewell. At the end the bar says so and offers Run again,
+  // which starts a fresh machine: the prompt, and after the answer the title screen.
+  await page.keyboard.down('Space');
+  await waitFor(page, () => velox.exitCode !== null);
+  await page.keyboard.up('Space');
+  assert.equal(await page.evaluate(() => velox.exitCode), 0);
+  assert.match(await page.locator('#status').innerText(), /intro has ended/);
+  assert.ok(await page.locator('#again').isVisible(), 'Run again is offered');
+  await page.locator('#again').click();
+  await waitFor(page, () => velox.runs === 2 && velox.events.some((e) => e.point === 5 && e.n === 1) &&
+    velox.program._velox_width() === 720, undefined, 10000);
+  assert.ok(!(await page.locator('#again').isVisible()), 'Run again is gone while the intro runs');
+  assert.doesNotMatch(await page.locator('#status').innerText(), /ended/);
+  await page.keyboard.press('n');
+  await waitFor(page, () => velox.events.some((e) => e.point === 2 && e.n === 1) &&
+    velox.program._velox_width() === 320, undefined, 10000);
+  assert.equal(await page.evaluate(() => velox.exitCode), null);
   assert.deepEqual(complaints, [], 'the console stays clean');
   assert.deepEqual(await page.evaluate(() => velox.errors), [], 'the page met no error');
   await page.close();
+}
+
+// The page served badly, or opened from disk: what each must show. A failure is told where
+// the picture would be; a page that can run runs, with its music.
+async function servedBadlyOrFromDisk(browser, origin) {
+  const cases = [
+    { name: 'a 404 for velox-program.wasm', way: 'wasm-missing',
+      message: /velox-program\.wasm could not be loaded: the server answered 404/ },
+    { name: 'a truncated velox-program.wasm', way: 'wasm-truncated',
+      message: /velox-program\.wasm is damaged or incomplete/ },
+    { name: 'an error page as velox-program.wasm', way: 'wasm-is-error-page',
+      message: /velox-program\.wasm is not WebAssembly/ },
+    { name: 'velox-program.wasm with the wrong type', way: 'wasm-as-octet-stream',
+      note: /application\/octet-stream.*compiled it from its bytes/, output: 'worklet' },
+    { name: '.js served as text/plain', way: 'js-as-text',
+      note: /audio worklet velox-audio-worklet\.js did not load/, output: 'script-processor' },
+    { name: 'a 404 for velox-program.js', way: 'program-js-missing',
+      message: /velox-program\.js did not load/ },
+    { name: 'a browser without WebAssembly', init: () => { delete window.WebAssembly; },
+      message: /cannot run WebAssembly/ },
+    { name: 'a browser without Web Audio',
+      init: () => { delete window.AudioContext; delete window.webkitAudioContext; },
+      output: 'none', sound: /No sound: this browser has no Web Audio/ },
+    { name: 'the page opened from disk, its program chosen there',
+      url: pathToFileURL(path.resolve(webDir, 'index.html')).href,
+      message: /opened from disk.*http\.server 8000.*localhost:8000.*choose the file velox-program\.wasm/s,
+      choose: path.resolve(webDir, 'velox-program.wasm'), output: 'script-processor' },
+  ];
+  for (const c of cases) {
+    const page = await browser.newPage({ viewport: { width: 800, height: 640 } });
+    if (c.init) await page.addInitScript(c.init);
+    await page.goto(c.url || `${origin}${c.way ? `bad/${c.way}/` : ''}`);
+    await waitFor(page, () => window.velox && (velox.failure !== null || velox.waitingForFile ||
+      velox.events.some((e) => e.point === 5)), undefined, 30000);
+    const failure = await page.evaluate(() => velox.failure);
+    if (c.message) {
+      assert.ok(await page.locator('#message').isVisible(), `${c.name}: no message is shown`);
+      assert.ok(!(await page.locator('#screen').isVisible()), `${c.name}: the canvas is still shown`);
+      assert.match(await page.locator('#message').innerText(), c.message, c.name);
+      if (c.choose) {
+        assert.equal(failure, null, `${c.name}: ${failure}`);
+        await page.locator('#message input[type=file]').setInputFiles(c.choose);
+        await waitFor(page, () => velox.events.some((e) => e.point === 5), undefined, 30000);
+        assert.ok(await page.locator('#screen').isVisible(), `${c.name}: the canvas is not shown`);
+        assert.ok(!(await page.locator('#message').isVisible()), `${c.name}: the message stays`);
+      } else {
+        assert.ok(failure, `${c.name}: the page ran where it should have said why it cannot`);
+        assert.match(await page.locator('#status').innerText(), /cannot run/, c.name);
+      }
+    }
+    if (!c.message || c.choose) {
+      assert.equal(failure, null, `${c.name}: the page did not run`);
+      await page.keyboard.press('y');
+      await waitFor(page, () => velox.events.some((e) => e.point === 2 && e.n === 250) &&
+        velox.program._velox_width() === 320);
+      const run = await page.evaluate(() => ({ output: velox.audioOutput, levels: velox.audioLevels }));
+      assert.equal(run.output, c.output, `${c.name}: the music's way out`);
+      const sound = await page.locator('#sound').innerText();
+      if (c.sound) {
+        assert.match(sound, c.sound, c.name);
+      } else {
+        assert.equal(sound, '', `${c.name}: the bar says something of the sound`);
+        assertMusic(run.levels, c.name);
+      }
+      const notes = await page.locator('#notes').innerText();
+      if (c.note) assert.match(notes, c.note, c.name);
+      else assert.equal(notes, '', `${c.name}: the page has notes`);
+    }
+    const ran = c.sound ? 'runs, and the bar says it is silent' : 'runs, with its music';
+    const told = await page.evaluate(() => velox.failure || velox.notes.join(' '));
+    console.log(`${c.name}: ${failure ? `"${told}"` : `${ran}${told ? `; "${told}"` : ''}`}: ok`);
+    await page.close();
+  }
+}
+
+// The whole page, every file of the folder, as a server sends it with gzip -9.
+async function pageWeight() {
+  const files = (await readdir(webDir, { withFileTypes: true }))
+    .filter((entry) => entry.isFile() && !entry.name.startsWith('.')).map((entry) => entry.name);
+  let total = 0;
+  for (const name of files.sort()) {
+    const body = await readFile(path.join(webDir, name));
+    const packed = gzipSync(body, { level: 9 }).length;
+    total += packed;
+    console.log(`  ${name}: ${body.length} bytes, ${packed} with gzip -9`);
+  }
+  console.log(`the page: ${total} bytes with gzip -9 (bound ${kPageBound_bytes})`);
+  assert.ok(total <= kPageBound_bytes, `the page weighs ${total} bytes with gzip -9`);
 }
 
 const server = await serve();
@@ -213,7 +350,9 @@ try {
   await answeredYes(browser, origin);
   console.log('answer y: the pictures, the time, the music, the end: ok');
   await answeredNo(browser, origin);
-  console.log('answer n: the speaker\'s music and the end: ok');
+  console.log('answer n: the speaker\'s music, the end, run again: ok');
+  await servedBadlyOrFromDisk(browser, origin);
+  await pageWeight();
 } finally {
   await browser.close();
   server.close();
