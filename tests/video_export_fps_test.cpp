@@ -128,8 +128,8 @@ struct FpsRun {
     std::filesystem::path video;
     std::map<int, Picture> passes;  // pass -> the screen at its end, enlarged
 
-    FpsRun() {
-        video = dir.path() / "intro.mp4";
+    explicit FpsRun(const std::string& extension) {
+        video = dir.path() / ("intro." + extension);
         run = RunVelox(dir.path(),
                        "--headless --quit-after " + std::to_string(kPasses) + " --video-out '" +
                            video.string() + "' --video-fps " + std::to_string(kFps) +
@@ -170,9 +170,12 @@ class VideoExportAt60 : public ::testing::Test {
     void SetUp() override {
         if (!HaveTool("ffprobe") || !HaveTool("ffmpeg")) GTEST_SKIP() << "needs ffmpeg";
     }
-    static FpsRun& Run() {
-        static std::unique_ptr<FpsRun> run;
-        if (!run) run = std::make_unique<FpsRun>();
+    // MP4 for its exact times; Matroska (4:4:4) to hold pictures against the camera's, which
+    // at this size 4:2:0 alone would cap near 32 dB.
+    static FpsRun& Run(const std::string& extension = "mp4") {
+        static std::map<std::string, std::unique_ptr<FpsRun>> runs;
+        auto& run = runs[extension];
+        if (!run) run = std::make_unique<FpsRun>(extension);
         return *run;
     }
 };
@@ -220,7 +223,7 @@ TEST_F(VideoExportAt60, HasAnExactTimeBaseAndAFrameForEverySixtiethOfTheRunAndTh
 // A frame that takes in two different passes is their mean in light, as the camera makes it
 // from the captured screens: closer to it than to either pass alone.
 TEST_F(VideoExportAt60, AFrameIsTheCamerasPictureOfTheCapturedRetracesItCovers) {
-    FpsRun& run = Run();
+    FpsRun& run = Run("mkv");
     ASSERT_EQ(run.run.exit_code, 0) << run.run.err;
     const auto luma = Decoded(run.video, 0, kSearchedFrames, "gray", 1);
     ASSERT_EQ(luma.size(), std::size_t(kSearchedFrames));
