@@ -17,7 +17,7 @@ constexpr int kWidth = 4;
 constexpr int kHeight = 2;
 
 class KeepingEncoder final : public host::VideoEncoder {
-  public:
+public:
     bool AddPicture(const std::uint32_t* pixels, int pitch,
                     std::span<const host::RowRun>) override {
         std::vector<std::uint32_t> frame;

@@ -166,7 +166,7 @@ struct FpsRun {
 };
 
 class VideoExportAt60 : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         if (!HaveTool("ffprobe") || !HaveTool("ffmpeg")) GTEST_SKIP() << "needs ffmpeg";
     }

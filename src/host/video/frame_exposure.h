@@ -15,7 +15,7 @@
 namespace host {
 
 class FrameExposure {
-  public:
+public:
     FrameExposure(VideoEncoder& encoder, int width, int height, int frames_per_second);
 
     // The next retrace shows `pixels` (width x height, rows `pitch` apart); `changed` is false
@@ -29,7 +29,7 @@ class FrameExposure {
     std::int64_t RetraceLength() const { return retrace_length_; }
     static constexpr std::int64_t kFrameLength = kVideoFrameRateNumerator;
 
-  private:
+private:
     int TakeBuffer();
     void Hold(std::int64_t weight);
     bool ExposeFrame();

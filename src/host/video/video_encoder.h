@@ -54,7 +54,7 @@ struct VideoSettings {
 using RowRun = std::pair<int, int>;
 
 class VideoEncoder {
-  public:
+public:
     virtual ~VideoEncoder() = default;  // unfinished: the file is removed
 
     // The next frame's picture (at the retrace rate, the next retrace's): Height() rows of Width()
