@@ -4,7 +4,8 @@
 // size per minute of video. The video's length comes from ffprobe. The report goes to
 // standard error; standard output is the program's own:
 //
-//   echo y | velox_video_export_timing [--passes N] [--video-size WxH] --video-out FILE > /dev/null
+//   echo y | velox_video_export_timing [--passes N] [--video-size WxH] [--video-fps R]
+//       --video-out FILE > /dev/null
 
 #include <sys/resource.h>
 
@@ -54,6 +55,8 @@ int main(int argc, char** argv) {
             options.quit_after_pass = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--video-out")) {
             options.video_out = argv[++i];
+        } else if (!std::strcmp(argv[i], "--video-fps")) {
+            options.video_frame_rate = {std::atoi(argv[++i]), 1};
         } else if (!std::strcmp(argv[i], "--video-size")) {
             std::sscanf(argv[++i], "%dx%d", &options.video_width, &options.video_height);
         }

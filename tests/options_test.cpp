@@ -24,7 +24,8 @@ std::string Describe(const Options& o) {
          << " quit-after=" << (o.quit_after_pass ? std::to_string(*o.quit_after_pass) : "none")
          << " capture='" << o.capture_dir << "' audio-out='" << o.audio_out << "' scale=" << o.scale
          << " fullscreen=" << o.fullscreen << " console=" << int(o.console) << " video-out='"
-         << o.video_out << "' video-size=" << o.video_width << "x" << o.video_height;
+         << o.video_out << "' video-size=" << o.video_width << "x" << o.video_height
+         << " video-fps=" << o.video_frame_rate.numerator << "/" << o.video_frame_rate.denominator;
     return text.str();
 }
 
@@ -101,6 +102,21 @@ INSTANTIATE_TEST_SUITE_P(
                 Make([](Options& o) {
                     o.headless = true, o.video_out = "a.mp4", o.video_width = 4096,
                     o.video_height = 3072;
+                })},
+        RunCase{"VideoAtSixtyFramesASecond",
+                {"--headless", "--video-out", "a.mp4", "--video-fps", "60"},
+                Make([](Options& o) {
+                    o.headless = true, o.video_out = "a.mp4", o.video_frame_rate = {60, 1};
+                })},
+        RunCase{"VideoAtTheLowestRate",
+                {"--headless", "--video-out", "a.mp4", "--video-fps=1"},
+                Make([](Options& o) {
+                    o.headless = true, o.video_out = "a.mp4", o.video_frame_rate = {1, 1};
+                })},
+        RunCase{"VideoAtTheHighestRate",
+                {"--headless", "--video-out", "a.mp4", "--video-fps", "240"},
+                Make([](Options& o) {
+                    o.headless = true, o.video_out = "a.mp4", o.video_frame_rate = {240, 1};
                 })}),
     [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
@@ -219,6 +235,22 @@ INSTANTIATE_TEST_SUITE_P(
                  kUsageError,
                  "name it FILE.mp4 or FILE.mkv"},
         StopCase{"VideoEmpty", {"--headless", "--video-out", ""}, kUsageError, "--video-out"},
+        StopCase{"VideoFpsWithoutVideo",
+                 {"--headless", "--video-fps", "60"},
+                 kUsageError,
+                 "--video-fps requires --video-out"},
+        StopCase{"VideoFpsZero",
+                 {"--headless", "--video-out", "a.mp4", "--video-fps", "0"},
+                 kUsageError,
+                 "R is a whole number from 1 to 240, not '0'"},
+        StopCase{"VideoFpsTooHigh",
+                 {"--headless", "--video-out", "a.mp4", "--video-fps", "241"},
+                 kUsageError,
+                 "R is a whole number from 1 to 240, not '241'"},
+        StopCase{"VideoFpsNotWhole",
+                 {"--headless", "--video-out", "a.mp4", "--video-fps", "59.94"},
+                 kUsageError,
+                 "not '59.94'"},
         StopCase{"VideoSizeWithoutVideo",
                  {"--headless", "--video-size", "640x480"},
                  kUsageError,

@@ -26,7 +26,7 @@ std::vector<std::string> Names(const std::filesystem::path& dir) {
 std::unique_ptr<host::VideoEncoder> Open(const std::filesystem::path& path, int width, int height,
                                          std::string& error) {
     return velox_video_module()->open(
-        {path.string(), host::VideoContainer::Mp4, width, height, 48'000}, error);
+        {path.string(), host::VideoContainer::Mp4, width, height, 48'000, {}}, error);
 }
 
 // A small picture of one colour, and the sound to go with it.

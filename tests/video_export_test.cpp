@@ -18,6 +18,7 @@
 
 #include "host/monitor/sharp_scaler.h"
 #include "host/video/video_encoder.h"
+#include "host/video/video_recorder.h"
 #include "host/video/yuv_converter.h"
 #include "pc/vga.h"
 #include "png_reader.h"
@@ -350,7 +351,8 @@ TEST_P(VideoExport, HoldsTheStreamsAtTheMonitorsSizeRateAndColours) {
 }
 
 // The run lasted as long as the WAV file written beside the video says, to the sample; every
-// retrace from switch-on to that moment is one frame, each at its own exact time.
+// retrace from switch-on to that moment, and three seconds after, is one frame, each at its
+// own exact time.
 TEST_P(VideoExport, HasOneFramePerRetraceOfTheRunEachAtItsTime) {
     const ExportRun& run = Run();
     const std::size_t samples = WavSamples(run.dir.path() / "intro.wav").size();
@@ -360,8 +362,10 @@ TEST_P(VideoExport, HasOneFramePerRetraceOfTheRunEachAtItsTime) {
     const auto earliest = pc::Nanoseconds(samples) * pc::kNanosecondsPerSecond / kSoundRate_hz;
     const auto latest =
         pc::Nanoseconds(samples + 1) * pc::kNanosecondsPerSecond / kSoundRate_hz - 1;
-    const std::int64_t fewest = pc::Vga::FrameAt(earliest) + 1;
-    const std::int64_t most = pc::Vga::FrameAt(latest) + 1;
+    // Then the last screen held for three seconds of retraces.
+    const auto held = host::VideoRecorder::kHeldScreen_ns;
+    const std::int64_t fewest = pc::Vga::FrameAt(earliest + held) + 1;
+    const std::int64_t most = pc::Vga::FrameAt(latest + held) + 1;
 
     const std::string frames_text = Output(
         "ffprobe -v error -select_streams v:0 -count_frames -show_entries "

@@ -81,13 +81,60 @@ TEST_F(Recorder, FilmsEveryRetraceTheClockPassesOnce) {
     EXPECT_EQ(encoder.pictures.size(), 8u);
     EXPECT_TRUE(recorder.Finish());
     EXPECT_TRUE(encoder.finished);
-    EXPECT_EQ(encoder.pictures.size(), 8u);
+    // Then the retraces of the held screen.
+    EXPECT_EQ(std::int64_t(encoder.pictures.size()),
+              pc::Vga::FrameAt(tm.clock.Now() + host::VideoRecorder::kHeldScreen_ns) + 1);
 }
 
 TEST_F(Recorder, ARunThatNeverLetTimePassStillHasTheSwitchOnPicture) {
     EXPECT_TRUE(recorder.Finish());
-    ASSERT_EQ(encoder.pictures.size(), 1u);
+    ASSERT_GE(encoder.pictures.size(), 1u);
     EXPECT_FALSE(encoder.pictures[0].repeated);
+}
+
+// The program writes its last screen and ends before the next retrace: the video goes on
+// for three seconds of retraces showing that screen, as the monitor did.
+TEST_F(Recorder, TheLastScreenIsHeldForThreeSecondsAfterTheRun) {
+    tm.machine.vga().SetMode(pc::kMode320x200x256);
+    WaitForRetrace(5);
+    tm.clock.Reach(pc::Vga::FrameStart(5) + 1000);
+    tm.machine.PortOut(pc::kPortDacWriteIndex, 0);
+    for (std::uint8_t c : {0, 63, 0}) tm.machine.PortOut(pc::kPortDacData, c);
+    ASSERT_EQ(encoder.pictures.size(), 6u);
+    EXPECT_TRUE(recorder.Finish());
+    const std::int64_t end = tm.clock.Now();
+    // 3 s at 125,875 / 1,796 retraces a second: 210 or 211 of them.
+    const std::int64_t held = std::int64_t(encoder.pictures.size()) - 6;
+    EXPECT_EQ(held,
+              pc::Vga::FrameAt(end + host::VideoRecorder::kHeldScreen_ns) - pc::Vga::FrameAt(end));
+    EXPECT_GE(held, 210);
+    EXPECT_LE(held, 211);
+    ASSERT_FALSE(encoder.pictures[6].repeated);
+    EXPECT_EQ(encoder.pictures[6].first_pixel, 0xFF00FF00u);  // the last screen's colours
+    for (std::size_t n = 7; n < encoder.pictures.size(); ++n) {
+        EXPECT_TRUE(encoder.pictures[n].repeated) << n;
+    }
+}
+
+// At --video-fps 60 the frames follow the video's own clock: 60 for each second of
+// retraces, the held screen's included, each a whole picture.
+TEST(RecorderAtItsOwnRate, MakesSixtyFramesASecondOfRetraces) {
+    TestMachine tm;
+    NotingEncoder encoder;
+    host::VideoProgress progress(false, false, std::nullopt);
+    host::VideoRecorder recorder(tm.machine, tm.clock, encoder, 320, 240, progress, nullptr,
+                                 host::VideoFrameRate{60, 1});
+    tm.clock.Reach(pc::Vga::FrameStart(700) - 1);  // retraces 0..699: 9.9876 s
+    EXPECT_EQ(encoder.pictures.size(), 599u);      // frames wholly exposed by then
+    EXPECT_TRUE(recorder.Finish());
+    const std::int64_t retraces =
+        pc::Vga::FrameAt(tm.clock.Now() + host::VideoRecorder::kHeldScreen_ns) + 1;
+    // Every frame begun is finished: ceil(retraces x 1,796 x 60 / 125,875).
+    const std::int64_t units = retraces * host::kVideoFrameRateDenominator * 60;
+    EXPECT_EQ(std::int64_t(encoder.pictures.size()),
+              (units + host::kVideoFrameRateNumerator - 1) / host::kVideoFrameRateNumerator);
+    ASSERT_FALSE(encoder.pictures[0].repeated);
+    EXPECT_EQ(encoder.pictures[0].changed, (std::vector<host::RowRun>{{0, 240}}));
 }
 
 // The text screen at 3 x vertically: a cell row is 48 output rows; the cursor, on cell lines

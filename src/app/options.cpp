@@ -179,9 +179,21 @@ void DeclareOptions(CLI::App& app, Options& o) {
                "it 1600x1200, the graphics screen's pixels at exactly 5 x 6")
             ->type_name("WxH")
             ->check(VideoSize());
+    CLI::Option* video_fps = Limited(
+        app.add_option_function<int>(
+            "--video-fps",
+            [&o](int fps) {
+                o.video_frame_rate = {fps, 1};
+            },
+            "the video's frames a second; without it the monitor's own 70.086, every retrace a "
+            "frame. At any other rate each frame shows what a camera filming the monitor "
+            "would: the light of the retraces during that frame's time, mixed as light mixes; "
+            "60 suits video sites, which play at most 60"),
+        "R", kMinVideoFps, kMaxVideoFps);
     headless->excludes(scale)->excludes(fullscreen)->excludes(console);
     video_out->needs(headless);
     video_size->needs(video_out);
+    video_fps->needs(video_out);
     scale->excludes(fullscreen);
 
     // --help and --version stand alone.

@@ -28,6 +28,7 @@ struct Options {
     std::string video_out;  // .mp4 or .mkv
     int video_width = kDefaultVideoWidth;
     int video_height = kDefaultVideoHeight;
+    VideoFrameRate video_frame_rate;  // the retrace rate unless --video-fps
 };
 
 // Automatic made definite: the window when neither standard input nor standard output is a

@@ -10,9 +10,13 @@ std::string VideoOutput::Open(const host::Options& options, host::VideoModuleLoa
     const host::VideoModule* module = load_module(error);
     if (!module) return "cannot load the video module (" + error + ")";
     const auto container = host::VideoContainerFor(options.video_out);
-    encoder_ = module->open({options.video_out, container.value_or(host::VideoContainer::Mp4),
-                             options.video_width, options.video_height},
-                            error);
+    host::VideoSettings settings;
+    settings.path = options.video_out;
+    settings.container = container.value_or(host::VideoContainer::Mp4);
+    settings.width = options.video_width;
+    settings.height = options.video_height;
+    settings.frame_rate = options.video_frame_rate;
+    encoder_ = module->open(settings, error);
     if (!encoder_) return error;
     progress_ = std::make_unique<host::VideoProgress>(
         host::VideoProgress::ErrorIsTerminal(), host::VideoProgress::OutputSharesErrorTerminal(),
@@ -20,7 +24,8 @@ std::string VideoOutput::Open(const host::Options& options, host::VideoModuleLoa
     recorder_ = std::make_unique<host::VideoRecorder>(
         machine, static_cast<pc::VirtualClock&>(clock), *encoder_, options.video_width,
         options.video_height, *progress_,
-        [&failures](const std::string& what) { failures.Report("--video-out", what); });
+        [&failures](const std::string& what) { failures.Report("--video-out", what); },
+        options.video_frame_rate);
     return "";
 }
 

@@ -34,9 +34,6 @@ namespace host {
 
 namespace {
 
-constexpr AVRational kFrameDuration = {kVideoFrameRateDenominator, kVideoFrameRateNumerator};
-constexpr AVRational kFrameRate = {kVideoFrameRateNumerator, kVideoFrameRateDenominator};
-
 // libx264's fastest preset, for a run that must go faster than the intro plays: the screen is
 // flat colours in sharp-edged blocks, mostly still from one retrace to the next, which its
 // cheap analysis codes about as well as a slow one. Three things back from the preset:
@@ -200,8 +197,8 @@ public:
         if (Failed()) return false;
         // The sound lasts as long as the pictures: the mix after the run's end is silence.
         const std::int64_t wanted =
-            av_rescale_rnd(pictures_, std::int64_t(kFrameDuration.num) * settings_.sound_rate_hz,
-                           kFrameDuration.den, AV_ROUND_UP);
+            av_rescale_rnd(pictures_, std::int64_t(FrameDuration().num) * settings_.sound_rate_hz,
+                           FrameDuration().den, AV_ROUND_UP);
         const std::vector<float> silence(1024, 0.0f);
         while (sound_samples_ + std::int64_t(pending_sound_.size()) < wanted) {
             const std::int64_t missing =
@@ -230,6 +227,13 @@ public:
 
 private:
     bool Failed() const { return !error_.empty() || finished_; }
+    AVRational FrameRate() const {
+        return {settings_.frame_rate.numerator, settings_.frame_rate.denominator};
+    }
+    // Also the time base: every frame's time exact.
+    AVRational FrameDuration() const {
+        return {settings_.frame_rate.denominator, settings_.frame_rate.numerator};
+    }
 
     // Records the first failure and removes the unfinished file at once (a full disk gets its
     // space back). A failed write of the file itself says most: its reason comes first.
@@ -252,8 +256,8 @@ private:
         c.width = settings_.width;
         c.height = settings_.height;
         c.pix_fmt = container_.pixels;
-        c.time_base = kFrameDuration;
-        c.framerate = kFrameRate;
+        c.time_base = FrameDuration();
+        c.framerate = FrameRate();
         c.sample_aspect_ratio = {1, 1};
         c.color_range = AVCOL_RANGE_MPEG;
         c.colorspace = AVCOL_SPC_BT709;
@@ -337,13 +341,17 @@ private:
         if (!video_stream_ || !sound_stream_) return "out of memory";
         avcodec_parameters_from_context(video_stream_->codecpar, video_.get());
         video_stream_->time_base = video_->time_base;
-        video_stream_->avg_frame_rate = kFrameRate;
-        video_stream_->r_frame_rate = kFrameRate;
+        video_stream_->avg_frame_rate = FrameRate();
+        video_stream_->r_frame_rate = FrameRate();
         avcodec_parameters_from_context(sound_stream_->codecpar, sound_.get());
         sound_stream_->time_base = sound_->time_base;
 
         AVDictionary* options = nullptr;
         if (*container_.movflags) av_dict_set(&options, "movflags", container_.movflags, 0);
+        if (settings_.container == VideoContainer::Mp4) {
+            // Ticks of exactly one frame at a whole rate (1/60 s), else of 1/125,875 s.
+            av_dict_set_int(&options, "video_track_timescale", settings_.frame_rate.numerator, 0);
+        }
         const int e = avformat_write_header(format, &options);
         av_dict_free(&options);
         if (e < 0) {

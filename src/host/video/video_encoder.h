@@ -20,6 +20,19 @@ namespace host {
 constexpr int kVideoFrameRateNumerator = 125'875;
 constexpr int kVideoFrameRateDenominator = 1'796;
 
+// A video's frames a second as an exact fraction: the retrace rate, or --video-fps R as R / 1,
+// whose frames are the camera's pictures of the retraces (video/frame_exposure.h).
+struct VideoFrameRate {
+    int numerator = kVideoFrameRateNumerator;
+    int denominator = kVideoFrameRateDenominator;
+
+    bool IsRetraceRate() const {
+        return numerator == kVideoFrameRateNumerator && denominator == kVideoFrameRateDenominator;
+    }
+};
+constexpr int kMinVideoFps = 1;
+constexpr int kMaxVideoFps = 240;
+
 // The 320 x 200 screen at 5 x 6, whole multiples at exactly 4:3.
 constexpr int kDefaultVideoWidth = 1600;
 constexpr int kDefaultVideoHeight = 1200;
@@ -34,6 +47,7 @@ struct VideoSettings {
     int width = kDefaultVideoWidth;
     int height = kDefaultVideoHeight;
     int sound_rate_hz = pc::PlayerKit::kDefaultOutputRate_hz;  // mono
+    VideoFrameRate frame_rate;
 };
 
 // Output rows [first, first + count) of a picture.
@@ -43,12 +57,12 @@ class VideoEncoder {
 public:
     virtual ~VideoEncoder() = default;  // unfinished: the file is removed
 
-    // The next retrace's picture: Height() rows of Width() pixels 0xAARRGGBB, rows `pitch`
-    // pixels apart. Only the rows in `changed` differ from the picture before (the first
-    // picture has them all). False once the file has failed.
+    // The next frame's picture (at the retrace rate, the next retrace's): Height() rows of Width()
+    // pixels 0xAARRGGBB, rows `pitch` pixels apart. Only the rows in `changed` differ from the
+    // picture before (the first picture has them all). False once the file has failed.
     virtual bool AddPicture(const std::uint32_t* pixels, int pitch,
                             std::span<const RowRun> changed) = 0;
-    // The next retrace shows the same picture as the one before.
+    // The next frame shows the same picture as the one before.
     virtual bool RepeatPicture() = 0;
     // The next samples of the mix, full scale +-1.
     virtual bool AddSound(std::span<const float> samples) = 0;

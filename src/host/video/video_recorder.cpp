@@ -6,7 +6,7 @@ namespace host {
 
 VideoRecorder::VideoRecorder(pc::Machine& machine, pc::VirtualClock& clock, VideoEncoder& encoder,
                              int width, int height, VideoProgress& progress,
-                             FailureReport on_failure)
+                             FailureReport on_failure, VideoFrameRate frame_rate)
     : machine_(machine),
       clock_(clock),
       encoder_(encoder),
@@ -15,6 +15,10 @@ VideoRecorder::VideoRecorder(pc::Machine& machine, pc::VirtualClock& clock, Vide
       progress_(progress),
       on_failure_(std::move(on_failure)),
       enlarged_(std::size_t(width) * std::size_t(height)) {
+    if (!frame_rate.IsRetraceRate()) {
+        exposure_ = std::make_unique<FrameExposure>(encoder, width, height,
+                                                    frame_rate.numerator / frame_rate.denominator);
+    }
     listener_ =
         clock_.AddAdvanceListener([this](pc::Nanoseconds, pc::Nanoseconds to) { FilmUntil(to); });
 }
@@ -35,9 +39,11 @@ bool VideoRecorder::Finish() {
     // At least the screen as the machine was switched on, however short the run.
     FilmUntil(clock_.Now());
     clock_.RemoveAdvanceListener(listener_);
+    FilmUntil(clock_.Now() + kHeldScreen_ns);
     finished_ = true;
+    if (!failed_ && exposure_) Check(exposure_->Finish());
     if (!failed_) Check(encoder_.Finish());
-    progress_.Finish(next_retrace_, encoder_.BytesWritten());
+    progress_.Finish(encoder_.Pictures(), encoder_.BytesWritten());
     return !failed_;
 }
 
@@ -51,7 +57,11 @@ void VideoRecorder::Film(std::int64_t retrace) {
     if (failed_) return;
     const pc::Vga& vga = machine_.vga();
     picture_.TakeFrom(vga, retrace);
-    if (!renderer_.Render(picture_)) {
+    if (exposure_) {
+        const bool changed = renderer_.Render(picture_);
+        if (changed) renderer_.Enlarge(enlarged_.data(), width_, width_, height_, true);
+        Check(exposure_->Retrace(enlarged_.data(), width_, changed));
+    } else if (!renderer_.Render(picture_)) {
         Check(encoder_.RepeatPicture());
     } else {
         const auto runs = renderer_.Enlarge(enlarged_.data(), width_, width_, height_, true);
