@@ -4,7 +4,8 @@
 // size per minute of video. The video's length comes from ffprobe. The report goes to
 // standard error; standard output is the program's own:
 //
-//   echo y | velox_video_export_timing [--passes N] [--video-size WxH] --video-out FILE > /dev/null
+//   echo y | velox_video_export_timing [--passes N] [--video-size WxH] [--monitor sharp|crt]
+//       --video-out FILE > /dev/null
 
 #include <sys/resource.h>
 
@@ -56,6 +57,9 @@ int main(int argc, char** argv) {
             options.video_out = argv[++i];
         } else if (!std::strcmp(argv[i], "--video-size")) {
             std::sscanf(argv[++i], "%dx%d", &options.video_width, &options.video_height);
+        } else if (!std::strcmp(argv[i], "--monitor")) {
+            options.monitor = std::strcmp(argv[++i], "crt") == 0 ? host::MonitorChoice::Crt
+                                                                 : host::MonitorChoice::Sharp;
         }
     }
     if (options.video_out.empty()) {

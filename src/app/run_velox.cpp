@@ -91,8 +91,8 @@ private:
 // `text_in_window`: the window is the whole monitor, text mode included.
 int RunInWindow(const host::Options& options, const host::SdlDevices& devices, pc::Machine& machine,
                 Monitor& monitor, bool text_in_window, host::FrameCapture* capture) {
-    const std::unique_ptr<host::Screen> window =
-        devices.open_window({options.scale, options.fullscreen, text_in_window}, machine);
+    const std::unique_ptr<host::Screen> window = devices.open_window(
+        {options.scale, options.fullscreen, text_in_window, options.monitor}, machine);
     monitor.SetWindow(window.get());
     std::atomic<bool> finished{false};
     int exit_code = 0;

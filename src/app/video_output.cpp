@@ -20,7 +20,9 @@ std::string VideoOutput::Open(const host::Options& options, host::VideoModuleLoa
     recorder_ = std::make_unique<host::VideoRecorder>(
         machine, static_cast<pc::VirtualClock&>(clock), *encoder_, options.video_width,
         options.video_height, *progress_,
-        [&failures](const std::string& what) { failures.Report("--video-out", what); });
+        [&failures](const std::string& what) { failures.Report("--video-out", what); },
+        // A video is sharp unless --monitor crt asks otherwise: no graphics processor draws it.
+        host::ResolveMonitorLook(options.monitor, false));
     return "";
 }
 

@@ -4,9 +4,15 @@
 
 namespace host {
 
+namespace {
+
+constexpr int kCrtThreads = 2;
+
+}  // namespace
+
 VideoRecorder::VideoRecorder(pc::Machine& machine, pc::VirtualClock& clock, VideoEncoder& encoder,
                              int width, int height, VideoProgress& progress,
-                             FailureReport on_failure)
+                             FailureReport on_failure, MonitorLook look)
     : machine_(machine),
       clock_(clock),
       encoder_(encoder),
@@ -15,6 +21,9 @@ VideoRecorder::VideoRecorder(pc::Machine& machine, pc::VirtualClock& clock, Vide
       progress_(progress),
       on_failure_(std::move(on_failure)),
       enlarged_(std::size_t(width) * std::size_t(height)) {
+    // The model's rows shared by two threads, the encoder's own threads on the same cores:
+    // the export keeps ahead of real time at 1600 x 1200 on two cores (docs/benchmarks.md).
+    renderer_.SetLook(look, kCrtThreads);
     listener_ =
         clock_.AddAdvanceListener([this](pc::Nanoseconds, pc::Nanoseconds to) { FilmUntil(to); });
 }
@@ -51,12 +60,14 @@ void VideoRecorder::Film(std::int64_t retrace) {
     if (failed_) return;
     const pc::Vga& vga = machine_.vga();
     picture_.TakeFrom(vga, retrace);
-    if (!renderer_.Render(picture_)) {
-        Check(encoder_.RepeatPicture());
-    } else {
-        const auto runs = renderer_.Enlarge(enlarged_.data(), width_, width_, height_, true);
-        Check(encoder_.AddPicture(enlarged_.data(), width_, runs));
+    // A picture that changes nothing the video shows repeats the last one: for the CRT model
+    // the same screen's DAC entries that no pixel uses, for example.
+    std::vector<MonitorRenderer::RowRun> runs;
+    if (renderer_.Render(picture_)) {
+        runs = renderer_.Enlarge(enlarged_.data(), width_, width_, height_, true);
     }
+    Check(runs.empty() ? encoder_.RepeatPicture()
+                       : encoder_.AddPicture(enlarged_.data(), width_, runs));
     progress_.Picture(retrace + 1, encoder_.BytesWritten(), !picture_.graphics);
 }
 

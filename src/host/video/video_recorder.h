@@ -28,8 +28,10 @@ class VideoRecorder final : public pc::Probe {
     // Called once, with "PATH: reason", when the file fails; the run goes on without it.
     using FailureReport = std::function<void(const std::string& what)>;
 
+    // With MonitorLook::Crt the pictures are drawn through the CRT model, on two threads.
     VideoRecorder(pc::Machine& machine, pc::VirtualClock& clock, VideoEncoder& encoder, int width,
-                  int height, VideoProgress& progress, FailureReport on_failure);
+                  int height, VideoProgress& progress, FailureReport on_failure,
+                  MonitorLook look = MonitorLook::Sharp);
     ~VideoRecorder();
     VideoRecorder(const VideoRecorder&) = delete;
     VideoRecorder& operator=(const VideoRecorder&) = delete;
