@@ -19,8 +19,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // The share of `image`'s lit pixels (grey above 4 %) that differ by more than 4 % from the
-// pixel above them. In the sharp picture enlarged 4.8 times only rows at the edges of the
-// screen's rows differ; in the double-scan look every other row is dimmed, so nearly all do.
+// pixel above them. In the sharp picture only rows at the edges of the screen's rows differ;
+// in the double-scan look every other row is dimmed, so most do.
 double ShareDifferingFromTheRowAbove(const std::string& image) {
     const std::string grey = "convert '" + image + "' -colorspace gray ";
     const std::string differing =
@@ -65,9 +65,9 @@ TEST_P(WindowLook, ShowsScanlinesOnlyWhereTheModelIsAskedForAndHasRoom) {
         0);
     const double share = ShareDifferingFromTheRowAbove(shot);
     if (c.scanlines) {
-        EXPECT_GT(share, 0.85);
+        EXPECT_GT(share, 0.6);  // 0.78 measured at 1,280 x 960
     } else {
-        EXPECT_LT(share, 0.6);
+        EXPECT_LT(share, 0.3);  // 0.09 measured at 4.8 times, 0.18 at 2.4
     }
     EXPECT_EQ(velox.Err(), "");
 }

@@ -10,9 +10,12 @@ std::string VideoOutput::Open(const host::Options& options, host::VideoModuleLoa
     const host::VideoModule* module = load_module(error);
     if (!module) return "cannot load the video module (" + error + ")";
     const auto container = host::VideoContainerFor(options.video_out);
-    encoder_ = module->open({options.video_out, container.value_or(host::VideoContainer::Mp4),
-                             options.video_width, options.video_height},
-                            error);
+    // A video is sharp unless --monitor crt asks otherwise: no graphics processor draws it.
+    const host::MonitorLook look = host::ResolveMonitorLook(options.monitor, false);
+    host::VideoSettings settings{options.video_out, container.value_or(host::VideoContainer::Mp4),
+                                 options.video_width, options.video_height};
+    settings.sharp_pixels = look == host::MonitorLook::Sharp;
+    encoder_ = module->open(settings, error);
     if (!encoder_) return error;
     progress_ = std::make_unique<host::VideoProgress>(host::VideoProgress::ErrorIsTerminal(),
                                                       host::VideoProgress::OutputSharesErrorTerminal(),
@@ -20,9 +23,7 @@ std::string VideoOutput::Open(const host::Options& options, host::VideoModuleLoa
     recorder_ = std::make_unique<host::VideoRecorder>(
         machine, static_cast<pc::VirtualClock&>(clock), *encoder_, options.video_width,
         options.video_height, *progress_,
-        [&failures](const std::string& what) { failures.Report("--video-out", what); },
-        // A video is sharp unless --monitor crt asks otherwise: no graphics processor draws it.
-        host::ResolveMonitorLook(options.monitor, false));
+        [&failures](const std::string& what) { failures.Report("--video-out", what); }, look);
     return "";
 }
 
