@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,7 @@ struct LookCase {
     int width, height;
     host::PixelOrder order;
     int threads;
+    friend void PrintTo(const LookCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CrtLook : public testing::TestWithParam<LookCase> {};
@@ -157,6 +159,7 @@ struct ResolveCase {
     host::MonitorChoice choice;
     bool graphics_processor;
     host::MonitorLook look;
+    friend void PrintTo(const ResolveCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class MonitorChoiceResolved : public testing::TestWithParam<ResolveCase> {};
