@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "pc/random.h"
 #include "effects/floor_renderer.h"
 #include "effects/scroll_text.h"
 #include "effects/scroller.h"
 #include "effects/stars.h"
+#include "pc/random.h"
 #include "pc/services.h"
 #include "screen/title.h"
 #include "screen/video.h"

@@ -18,8 +18,8 @@
 
 #include "app/run_velox.h"
 #include "host/modules/sdl_module.h"
-#include "host/video/video_encoder.h"
 #include "host/modules/video_module.h"
+#include "host/video/video_encoder.h"
 
 namespace {
 

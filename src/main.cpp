@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/run_velox.h"
-#include "host/process/exit_codes.h"
 #include "app/options.h"
+#include "app/run_velox.h"
 #include "host/modules/sdl_module.h"
+#include "host/process/exit_codes.h"
 #include "host/process/standard_handles.h"
 
 int main(int argc, char** argv) {

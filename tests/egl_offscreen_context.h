@@ -13,7 +13,7 @@
 #include <vector>
 
 class EglOffscreenContext {
-  public:
+public:
     // `width` x `height` RGBA8 pixels to draw into. Check Ok() (and Error()) before use.
     EglOffscreenContext(int width, int height) : width_(width), height_(height) {
         if (const char* failure = Open()) {
@@ -61,7 +61,7 @@ class EglOffscreenContext {
         return rgb;
     }
 
-  private:
+private:
     // What failed, or nullptr.
     const char* Open() {
         // The software renderer, whatever devices the machine has: results do not depend on a GPU.

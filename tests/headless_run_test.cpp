@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "pc/random.h"
 #include "effects/floor_grid.h"
 #include "effects/scroll_text.h"
 #include "effects/stars.h"
+#include "pc/random.h"
 #include "pc/services.h"
 #include "png_reader.h"
 #include "run_velox.h"
@@ -124,7 +124,8 @@ TEST(HeadlessRun, UnknownOptionsAreRefusedWithUsageExitCode) {
 
 TEST(HeadlessRun, WithoutADisplayItSaysSoAndLeavesNothingBehind) {
     ScratchDir dir;
-    const VeloxRun run = RunVelox(dir.path(), "", "y", "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=");
+    const VeloxRun run =
+        RunVelox(dir.path(), "", "y", "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=");
     EXPECT_NE(run.exit_code, 0);
     EXPECT_NE(run.err.find("--headless"), std::string::npos);
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);

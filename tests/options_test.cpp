@@ -97,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"AFlagTwiceSaysItTwice", {"--headless", "--headless"}, Make([](Options& o) {
                     o.headless = true;
                 })},
-        RunCase{"VideoAtItsDefaultSize", {"--headless", "--video-out", "intro.mp4"},
+        RunCase{"VideoAtItsDefaultSize",
+                {"--headless", "--video-out", "intro.mp4"},
                 Make([](Options& o) { o.headless = true, o.video_out = "intro.mp4"; })},
         RunCase{"VideoInMatroskaWithAnUpperCaseExtension",
                 {"--headless", "--video-out=Intro.MKV"},
@@ -210,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
                  kUsageError,
                  "--capture is given more than once"},
         StopCase{"HeadlessWithScale", {"--headless", "--scale", "2"}, kUsageError, "--scale"},
-        StopCase{"HeadlessWithConsole", {"--headless", "--console", "window"}, kUsageError, "--console"},
+        StopCase{
+            "HeadlessWithConsole", {"--headless", "--console", "window"}, kUsageError, "--console"},
         StopCase{"MonitorOfAnotherKind",
                  {"--monitor", "tv"},
                  kUsageError,
@@ -220,7 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--monitor", "crt", "--monitor", "sharp"},
                  kUsageError,
                  "--monitor is given more than once"},
-        StopCase{"ConsoleElsewhere", {"--console", "tv"}, kUsageError, "window or terminal, not 'tv'"},
+        StopCase{
+            "ConsoleElsewhere", {"--console", "tv"}, kUsageError, "window or terminal, not 'tv'"},
         StopCase{
             "HeadlessWithFullscreen", {"--fullscreen", "--headless"}, kUsageError, "--fullscreen"},
         StopCase{

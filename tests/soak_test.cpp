@@ -10,10 +10,10 @@
 
 #include "current_directory.h"
 #include "driver/intro.h"
-#include "pc/random.h"
-#include "effects/scroll_text.h"
 #include "effects/floor_grid.h"
+#include "effects/scroll_text.h"
 #include "effects/scroller.h"
+#include "pc/random.h"
 #include "pc/services.h"
 #include "run_velox.h"
 #include "screen/layout.h"

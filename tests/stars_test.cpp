@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/random.h"
 #include "effects/floor_renderer.h"
+#include "pc/random.h"
 #include "pc/services.h"
 #include "screen/layout.h"
 #include "screen/title.h"

@@ -18,7 +18,7 @@ constexpr int kWidth = 1600;
 constexpr int kHeight = 1200;
 
 class NotingEncoder final : public host::VideoEncoder {
-  public:
+public:
     struct Picture {
         bool repeated;
         std::vector<host::RowRun> changed;
@@ -54,7 +54,7 @@ class NotingEncoder final : public host::VideoEncoder {
 };
 
 class Recorder : public ::testing::Test {
-  protected:
+protected:
     explicit Recorder(host::MonitorLook look = host::MonitorLook::Sharp)
         : progress(false, false, std::nullopt),
           recorder(
@@ -132,7 +132,7 @@ TEST_F(Recorder, GraphicsAreTheFrameBufferThroughTheDacAndOnlyChangedRowsAreNew)
 // Through the CRT model every new picture is new throughout (the glass's glow reaches every
 // row); what the sharp picture repeats, the model repeats as well.
 class CrtRecorder : public Recorder {
-  protected:
+protected:
     CrtRecorder() : Recorder(host::MonitorLook::Crt) {}
 };
 

@@ -203,11 +203,12 @@ TEST(YuvConverter, AveragedBlocksHaveEachPixelsLumaAndTheMeanColoursChroma) {
     std::mt19937 random(22);
     std::uniform_int_distribution<int> level(0, 255);
     std::vector<std::uint32_t> pixels(kWidth * kHeight);
-    for (std::uint32_t& p : pixels) p = 0xFF000000u | Rgb(level(random), level(random), level(random));
+    for (std::uint32_t& p : pixels)
+        p = 0xFF000000u | Rgb(level(random), level(random), level(random));
     std::vector<std::uint8_t> y(kWidth * kHeight, 1), cb(kWidth * kHeight / 4, 1),
         cr(kWidth * kHeight / 4, 1);
-    host::YuvConverter::ConvertRows420Averaged(pixels.data(), kWidth, kWidth, 2, 4,
-                                               {y.data(), cb.data(), cr.data(), kWidth, kWidth / 2});
+    host::YuvConverter::ConvertRows420Averaged(
+        pixels.data(), kWidth, kWidth, 2, 4, {y.data(), cb.data(), cr.data(), kWidth, kWidth / 2});
     for (int x = 0; x < kWidth; ++x) EXPECT_EQ(y[std::size_t(x)], 1) << "row 0 untouched";
     for (int row = 2; row < kHeight; ++row) {
         for (int x = 0; x < kWidth; ++x) {

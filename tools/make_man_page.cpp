@@ -13,9 +13,12 @@ namespace {
 std::string Roff(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '\\') out += "\\e";
-        else if (c == '-') out += "\\-";
-        else out += c;
+        if (c == '\\')
+            out += "\\e";
+        else if (c == '-')
+            out += "\\-";
+        else
+            out += c;
     }
     return out;
 }
@@ -30,7 +33,8 @@ int main(int argc, char** argv) {
     std::ofstream out(argv[1]);
     std::string version = host::VersionText();
     version.pop_back();  // its line's end
-    out << ".TH VELOX 6 \"\" \"" << version << "\" \"Games\"\n"
+    out << ".TH VELOX 6 \"\" \"" << version
+        << "\" \"Games\"\n"
            ".SH NAME\nvelox \\- the VELOX intro of 1994\n"
            ".SH SYNOPSIS\n.B velox\n[\\fIOPTION\\fR]...\n"
            ".SH DESCRIPTION\n"

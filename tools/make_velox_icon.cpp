@@ -7,8 +7,8 @@
 #include <iostream>
 #include <string>
 
-#include "tools/rgba_png_writer.h"
 #include "host/window/velox_icon.h"
+#include "tools/rgba_png_writer.h"
 
 namespace {
 constexpr int kLargestSize = 1024;

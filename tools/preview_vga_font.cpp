@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/rgba_png_writer.h"
 #include "pc/code_page_437.h"
 #include "pc/vga_font.h"
+#include "tools/rgba_png_writer.h"
 
 namespace {
 

@@ -171,9 +171,9 @@ int Run(const host::Options& options, host::SdlDevicesLoader load_devices, pc::P
     sound.Open(options, devices, machine, *clock, failures, video.Recorder());
     machine.player().WarmUp();
     const bool text_in_window =
-        !options.headless && host::ResolveConsole(options, terminal.InputIsTerminal(),
-                                                  terminal.OutputIsTerminal()) ==
-                                 host::ConsoleChoice::Window;
+        !options.headless &&
+        host::ResolveConsole(options, terminal.InputIsTerminal(), terminal.OutputIsTerminal()) ==
+            host::ConsoleChoice::Window;
     Monitor monitor(terminal, !text_in_window);
     machine.vga().AttachDisplay(&monitor);
 
@@ -209,8 +209,8 @@ int Run(const host::Options& options, host::SdlDevicesLoader load_devices, pc::P
 
 }  // namespace
 
-int RunVelox(const host::Options& options, host::SdlDevicesLoader load_devices,
-             pc::Probe* observer, host::VideoModuleLoader load_video) {
+int RunVelox(const host::Options& options, host::SdlDevicesLoader load_devices, pc::Probe* observer,
+             host::VideoModuleLoader load_video) {
     // Before any thread exists, so that none of them takes a stop request it does not watch
     // for: SDL's and the sound server's threads start while the window module loads.
     host::SignalWatch::BlockStopSignals();

@@ -12,8 +12,7 @@ void SoundOutput::Open(const host::Options& options, const host::SdlDevices* dev
     if (devices) device_ = devices->open_sound(machine.player());
     const bool device_open = device_ && device_->IsOpen();
     if (!options.audio_out.empty()) {
-        const int rate_hz =
-            device_open ? device_->Rate_hz() : host::AudioDevice::kWantedRate_hz;
+        const int rate_hz = device_open ? device_->Rate_hz() : host::AudioDevice::kWantedRate_hz;
         wav_ = std::make_unique<host::WavWriter>(
             options.audio_out, rate_hz,
             [&failures](const std::string& what) { failures.Report("--audio-out", what); });

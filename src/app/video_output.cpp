@@ -17,9 +17,9 @@ std::string VideoOutput::Open(const host::Options& options, host::VideoModuleLoa
     settings.sharp_pixels = look == host::MonitorLook::Sharp;
     encoder_ = module->open(settings, error);
     if (!encoder_) return error;
-    progress_ = std::make_unique<host::VideoProgress>(host::VideoProgress::ErrorIsTerminal(),
-                                                      host::VideoProgress::OutputSharesErrorTerminal(),
-                                                      options.quit_after_pass);
+    progress_ = std::make_unique<host::VideoProgress>(
+        host::VideoProgress::ErrorIsTerminal(), host::VideoProgress::OutputSharesErrorTerminal(),
+        options.quit_after_pass);
     recorder_ = std::make_unique<host::VideoRecorder>(
         machine, static_cast<pc::VirtualClock&>(clock), *encoder_, options.video_width,
         options.video_height, *progress_,

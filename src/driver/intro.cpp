@@ -8,11 +8,11 @@
 #include "effects/scroll_text.h"
 #include "effects/scroller.h"
 #include "effects/stars.h"
-#include "pc/random.h"
 #include "endscreen/show_end_screen.h"
 #include "music/module_file.h"
 #include "music/player_settings.h"
 #include "music/sound_prompt.h"
+#include "pc/random.h"
 #include "pc/services.h"
 #include "screen/layout.h"
 #include "screen/palette.h"
@@ -89,15 +89,32 @@ void ShutDown() {
 
 void StepFloor() {
     switch (direction) {
-        case 1: currentFrame = currentFrame->north; break;
-        case 2: currentFrame = currentFrame->north->east; break;
-        case 3: currentFrame = currentFrame->east; break;
-        case 4: currentFrame = currentFrame->south->east; break;
-        case 5: currentFrame = currentFrame->south; break;
-        case 6: currentFrame = currentFrame->south->west; break;
-        case 7: currentFrame = currentFrame->west; break;
-        case 8: currentFrame = currentFrame->north->west; break;
-        default: break;  // no walk yet: the floor stands still
+        case 1:
+            currentFrame = currentFrame->north;
+            break;
+        case 2:
+            currentFrame = currentFrame->north->east;
+            break;
+        case 3:
+            currentFrame = currentFrame->east;
+            break;
+        case 4:
+            currentFrame = currentFrame->south->east;
+            break;
+        case 5:
+            currentFrame = currentFrame->south;
+            break;
+        case 6:
+            currentFrame = currentFrame->south->west;
+            break;
+        case 7:
+            currentFrame = currentFrame->west;
+            break;
+        case 8:
+            currentFrame = currentFrame->north->west;
+            break;
+        default:
+            break;  // no walk yet: the floor stands still
     }
 }
 

@@ -16,7 +16,7 @@
 namespace host {
 
 class BrowserScreen final : public pc::Display {
-  public:
+public:
     void ModeSet(std::uint8_t mode) override;
     void Scanout(const pc::VideoMemory& pixels, const pc::DacComponents& dac) override;
     void ShowText(const pc::TextScreen& screen) override;
@@ -33,7 +33,7 @@ class BrowserScreen final : public pc::Display {
     // Retraces scanned out in the graphics mode since the start.
     std::int64_t Scanouts() const { return scanouts_; }
 
-  private:
+private:
     MonitorPicture latest_;  // the latest scanout, or the text screen as the program left it
     MonitorRenderer renderer_{PixelOrder::Rgba};
     std::int64_t scanouts_ = 0;

@@ -6,8 +6,8 @@
 #include <new>
 #include <span>
 
-#include "host/monitor/dac_colour.h"
 #include "host/files/output_file.h"
+#include "host/monitor/dac_colour.h"
 #include "host/monitor/text_renderer.h"
 
 namespace host {
@@ -97,7 +97,8 @@ std::string WriteScreenPng(const std::string& path, const pc::VideoMemory& pixel
     return WritePng(path, EncodeScreenPng(pixels, dac));
 }
 
-std::string WriteTextPng(const std::string& path, const pc::TextScreen& screen, std::int64_t frame) {
+std::string WriteTextPng(const std::string& path, const pc::TextScreen& screen,
+                         std::int64_t frame) {
     return WritePng(path, EncodeTextPng(screen, frame));
 }
 

@@ -17,7 +17,7 @@
 namespace host {
 
 class CrtGlProgram {
-  public:
+public:
     // Compiles and links the full model; throws std::runtime_error with the compiler's log if
     // that fails (Draw throws so for the double-scan look's program).
     CrtGlProgram();
@@ -32,7 +32,7 @@ class CrtGlProgram {
     void Draw(const CrtParameters& parameters, const std::uint8_t* source, std::size_t source_pitch,
               int origin_x, int origin_y);
 
-  private:
+private:
     GLuint Program(CrtLevel level);
 
     GLuint full_program_ = 0;

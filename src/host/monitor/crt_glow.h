@@ -14,7 +14,7 @@
 namespace host {
 
 class CrtGlow {
-  public:
+public:
     // Does nothing if the parameters that concern the glow are those already configured.
     void Configure(const CrtParameters& parameters);
 
@@ -26,7 +26,7 @@ class CrtGlow {
     // Rows() rows of Columns() RGB8 cells, linear light 0..255.
     const std::vector<std::uint8_t>& Cells() const { return cells_; }
 
-  private:
+private:
     void Blur(const std::vector<float>& in, std::vector<float>& out,
               const std::vector<float>& kernel, int step, int count, int lines,
               int line_step) const;

@@ -18,15 +18,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/monitor/sharp_scaler.h"
 #include "host/monitor/crt_glow.h"
 #include "host/monitor/crt_level.h"
 #include "host/monitor/crt_parameters.h"
+#include "host/monitor/sharp_scaler.h"
 
 namespace host {
 
 class CrtRenderer {
-  public:
+public:
     static constexpr int kMaxSourceWidth = 720;
 
     // A source of at most kMaxSourceWidth pixels across; see MakeCrtParameters for the rest.
@@ -64,7 +64,7 @@ class CrtRenderer {
     // The window's sharp sampling, for the double-scan look.
     using SharpTap = SharpScaler::Tap;
 
-  private:
+private:
     struct OutputRow {
         int scanline;  // the scanline whose span holds the row's centre
         int spot_table;

@@ -64,8 +64,7 @@ void MonitorRenderer::ToPixels(const MonitorPicture& picture, PixelOrder order,
 bool MonitorRenderer::SameAsRendered(const MonitorPicture& picture) const {
     if (!rendered_ || picture.graphics != shown_.graphics) return false;
     if (picture.graphics) return picture.pixels == shown_.pixels && picture.dac == shown_.dac;
-    return picture.text == shown_.text &&
-           CursorLit(picture.retrace) == CursorLit(shown_.retrace) &&
+    return picture.text == shown_.text && CursorLit(picture.retrace) == CursorLit(shown_.retrace) &&
            BlinkingLit(picture.retrace) == BlinkingLit(shown_.retrace);
 }
 
@@ -100,7 +99,8 @@ std::vector<MonitorRenderer::RowRun> MonitorRenderer::Enlarge(std::uint32_t* tar
         return EnlargeThroughCrt(target, target_pitch, changed_only);
     }
     scaler_.Configure(width_, height_, width, height);
-    if (changed_only) return scaler_.ScaleChanged(pixels_.data(), target, target_pitch, changed_rows_);
+    if (changed_only)
+        return scaler_.ScaleChanged(pixels_.data(), target, target_pitch, changed_rows_);
     scaler_.Scale(pixels_.data(), target, target_pitch);
     return {{0, height}};
 }

@@ -65,14 +65,17 @@ SoundDevice::SoundDevice(pc::PlayerKit& kit) : kit_(kit) {
         SDL_AudioSpec obtained{};
     };
     const auto opened = std::make_shared<Opened>();
-    const bool in_time = RunWithin("velox-sound-open", [wanted, opened] {
-        opened->initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-        if (!opened->initialised) return;
-        // The kit resamples to whatever rate the device runs at; SDL only spreads the mono
-        // samples over the device's channels and format.
-        opened->device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &opened->obtained,
-                                             SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    }, kOpenWait);
+    const bool in_time = RunWithin(
+        "velox-sound-open",
+        [wanted, opened] {
+            opened->initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+            if (!opened->initialised) return;
+            // The kit resamples to whatever rate the device runs at; SDL only spreads the mono
+            // samples over the device's channels and format.
+            opened->device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &opened->obtained,
+                                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+        },
+        kOpenWait);
     if (!in_time) return;
     audio_initialised_ = opened->initialised;
     device_ = opened->device;
@@ -89,10 +92,13 @@ SoundDevice::~SoundDevice() {
     // Closing waits for SDL's audio thread, and that thread waits on the device: on a sound
     // server that has stopped answering, for ever. The program's work is done by now, so it
     // waits a while and then leaves the device behind rather than hang at its end.
-    RunWithin("velox-sound-close", [device = device_] {
-        if (device != 0) SDL_CloseAudioDevice(device);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }, kCloseWait);
+    RunWithin(
+        "velox-sound-close",
+        [device = device_] {
+            if (device != 0) SDL_CloseAudioDevice(device);
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        },
+        kCloseWait);
 }
 
 void SoundDevice::Resume() {

@@ -37,7 +37,8 @@ bool Readable(int timeout_ms) {
 bool ReadableOrWoken(int wake_fd, int timeout_ms) {
     pollfd fds[] = {{STDIN_FILENO, POLLIN, 0}, {wake_fd, POLLIN, 0}};
     const int watched = wake_fd >= 0 ? 2 : 1;
-    return ::poll(fds, nfds_t(watched), timeout_ms) > 0 && (fds[0].revents & (POLLIN | POLLHUP)) != 0;
+    return ::poll(fds, nfds_t(watched), timeout_ms) > 0 &&
+           (fds[0].revents & (POLLIN | POLLHUP)) != 0;
 }
 
 }  // namespace

@@ -24,7 +24,7 @@
 namespace host {
 
 class VideoRecorder final : public pc::Probe {
-  public:
+public:
     // Called once, with "PATH: reason", when the file fails; the run goes on without it.
     using FailureReport = std::function<void(const std::string& what)>;
 
@@ -46,7 +46,7 @@ class VideoRecorder final : public pc::Probe {
 
     std::int64_t Pictures() const { return next_retrace_; }
 
-  private:
+private:
     void FilmUntil(pc::Nanoseconds moment);
     void Film(std::int64_t retrace);
     void Check(bool ok);

@@ -21,7 +21,7 @@ namespace host {
 void PrepareGlWindow();
 
 class CrtGlView {
-  public:
+public:
     // The view of `window`, or nullptr (and no context left behind) when its context cannot
     // be had, its shader does not build, or the CPU would be emulating the graphics processor.
     static std::unique_ptr<CrtGlView> Open(SDL_Window* window);
@@ -33,7 +33,7 @@ class CrtGlView {
     // of the window's drawable, black around it, and shows it at the next vertical retrace.
     void Show(MonitorRenderer& renderer, const SDL_Rect& picture);
 
-  private:
+private:
     CrtGlView(SDL_Window* window, SDL_GLContext context);
     void DrawSharp(MonitorRenderer& renderer, const SDL_Rect& picture, int origin_y);
 

@@ -87,7 +87,8 @@ std::optional<std::string> ProbeDisplay() {
     }
     // SDL falls back to drivers that show nothing; those count only when asked for by name.
     const std::string driver = SDL_GetCurrentVideoDriver();
-    if ((driver == "offscreen" || driver == "dummy") && !(asked_for_driver && driver == requested)) {
+    if ((driver == "offscreen" || driver == "dummy") &&
+        !(asked_for_driver && driver == requested)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return "no X11 or Wayland display";
     }
@@ -125,7 +126,8 @@ bool RendererIsSoftware(SDL_Renderer* renderer) {
     constexpr unsigned kGlRenderer = 0x1F01;
     using GetString = const unsigned char* (*)(unsigned);
     const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    const char* name = get_string ? reinterpret_cast<const char*>(get_string(kGlRenderer)) : nullptr;
+    const char* name =
+        get_string ? reinterpret_cast<const char*>(get_string(kGlRenderer)) : nullptr;
     if (!name) return false;
     for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software"}) {
         if (std::strstr(name, software)) return true;

@@ -134,7 +134,9 @@ void Window::ApplyMode(int mode) {
     }
 }
 
-std::int64_t Window::RetraceNow() { return pc::Vga::FrameAt(machine_.clock().Now()); }
+std::int64_t Window::RetraceNow() {
+    return pc::Vga::FrameAt(machine_.clock().Now());
+}
 
 void Window::PumpEvents(const std::function<bool(const SDL_Event&)>& handle) {
     int timeout_ms = int(kEventWait_ms);
@@ -172,9 +174,10 @@ void Window::HoldUntilDismissed(const std::function<bool()>& stop) {
     while (!dismissed && !stop()) {
         PumpEvents([&](const SDL_Event& event) {
             if (event.type == SDL_KEYDOWN && !event.key.repeat) pressed = event.key.keysym.scancode;
-            dismissed = (event.type == SDL_KEYUP && event.key.keysym.scancode == pressed) ||
-                        event.type == SDL_QUIT ||
-                        (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE);
+            dismissed =
+                (event.type == SDL_KEYUP && event.key.keysym.scancode == pressed) ||
+                event.type == SDL_QUIT ||
+                (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE);
             // The program's last text may still be on its way: its events are drawn here too.
             if (!dismissed && (event.type == SDL_WINDOWEVENT || event.type == user_event_)) {
                 HandleEvent(event);

@@ -31,7 +31,8 @@ WindowPresenter::WindowPresenter(SDL_Window* window, MonitorChoice choice) : win
     // No shader draws the model: auto is sharp, crt is drawn by the CPU.
     enlarged_look_ = ResolveMonitorLook(choice, false);
     if (enlarged_look_ == MonitorLook::Sharp && GraphicsProcessorPresent()) {
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        renderer_ =
+            SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     }
     if (!renderer_ || RendererIsSoftware(renderer_)) {
         // The window's own surface, filled by the CPU, shown with shared memory: no
@@ -122,8 +123,8 @@ void WindowPresenter::ShowWithRenderer(const MonitorRenderer& renderer) {
     const int source_height = renderer.Height();
     if (source_width != screen_width_ || source_height != screen_height_) {
         if (screen_) SDL_DestroyTexture(screen_);
-        screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                    source_width, source_height);
+        screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                    SDL_TEXTUREACCESS_STREAMING, source_width, source_height);
         SDL_SetTextureScaleMode(screen_, SDL_ScaleModeNearest);
         screen_width_ = source_width;
         screen_height_ = source_height;
