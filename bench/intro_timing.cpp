@@ -4,7 +4,8 @@
 // report goes to standard error; standard output is the program's own:
 //
 //   echo n | velox_intro_timing [--headless] [--passes N] [--audio-out FILE]
-//                               [--console window|terminal] > /dev/null
+//                               [--console window|terminal] [--scale N]
+//                               [--monitor sharp|crt] > /dev/null
 //
 // Windowed, the text screens show in the terminal unless --console window asks for the whole
 // monitor in the window; then the time after the loop is the window drawing the farewell.
@@ -163,6 +164,11 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--console") && i + 1 < argc) {
             options.console = !std::strcmp(argv[++i], "window") ? host::ConsoleChoice::Window
                                                                 : host::ConsoleChoice::Terminal;
+        } else if (!std::strcmp(argv[i], "--scale") && i + 1 < argc) {
+            options.scale = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--monitor") && i + 1 < argc) {
+            options.monitor = !std::strcmp(argv[++i], "crt") ? host::MonitorChoice::Crt
+                                                             : host::MonitorChoice::Sharp;
         }
     }
     if (options.console == host::ConsoleChoice::Automatic)

@@ -5,6 +5,7 @@
 // standard error; standard output is the program's own:
 //
 //   echo y | velox_video_export_timing [--passes N] [--video-size WxH] [--video-fps R]
+//                                      [--monitor sharp|crt]
 //       --video-out FILE > /dev/null
 
 #include <sys/resource.h>
@@ -59,6 +60,9 @@ int main(int argc, char** argv) {
             options.video_frame_rate = {std::atoi(argv[++i]), 1};
         } else if (!std::strcmp(argv[i], "--video-size")) {
             std::sscanf(argv[++i], "%dx%d", &options.video_width, &options.video_height);
+        } else if (!std::strcmp(argv[i], "--monitor")) {
+            options.monitor = std::strcmp(argv[++i], "crt") == 0 ? host::MonitorChoice::Crt
+                                                                 : host::MonitorChoice::Sharp;
         }
     }
     if (options.video_out.empty()) {

@@ -41,6 +41,12 @@ for kind in mp4 mkv; do
     --video-out "$video_dir/intro.$kind" 2>&1 >/dev/null
   echo
 done
+echo "== video export through the CRT model: the same run as MP4 at 1,600 x 1,200, then 3,200 x 2,400"
+for size in 1600x1200 3200x2400; do
+  echo y | ./build/bench/velox_video_export_timing --passes 1400 --monitor crt \
+    --video-size "$size" --video-out "$video_dir/crt-$size.mp4" 2>&1 >/dev/null
+  echo
+done
 rm -rf "$video_dir"
 echo "== the music library alone, for scale"
 ./build/bench/velox_player_baseline

@@ -155,7 +155,7 @@ TEST(Install, PutsVeloxInBinAndItsManualPageInSectionSix) {
     ASSERT_TRUE(std::filesystem::exists(binary));
     const std::string man = ReadFile(prefix.path() / "share/man/man6/velox.6");
     for (const char* option : {"headless", "quit\\-after", "capture", "audio\\-out", "scale",
-                               "fullscreen", "video\\-out", "video\\-size"}) {
+                               "fullscreen", "video\\-out", "video\\-size", "monitor"}) {
         EXPECT_NE(man.find(option), std::string::npos) << option;
     }
     const std::string help = (prefix.path() / "help.txt").string();

@@ -25,7 +25,8 @@ std::string Describe(const Options& o) {
          << " capture='" << o.capture_dir << "' audio-out='" << o.audio_out << "' scale=" << o.scale
          << " fullscreen=" << o.fullscreen << " console=" << int(o.console) << " video-out='"
          << o.video_out << "' video-size=" << o.video_width << "x" << o.video_height
-         << " video-fps=" << o.video_frame_rate.numerator << "/" << o.video_frame_rate.denominator;
+         << " video-fps=" << o.video_frame_rate.numerator << "/" << o.video_frame_rate.denominator
+         << " monitor=" << int(o.monitor);
     return text.str();
 }
 
@@ -81,6 +82,18 @@ INSTANTIATE_TEST_SUITE_P(
                 })},
         RunCase{"ConsoleTerminal", {"--console=terminal"}, Make([](Options& o) {
                     o.console = host::ConsoleChoice::Terminal;
+                })},
+        RunCase{"MonitorCrt", {"--monitor", "crt"}, Make([](Options& o) {
+                    o.monitor = host::MonitorChoice::Crt;
+                })},
+        RunCase{"MonitorSharp", {"--monitor=sharp"}, Make([](Options& o) {
+                    o.monitor = host::MonitorChoice::Sharp;
+                })},
+        RunCase{"MonitorAutoIsTheDefault", {"--monitor", "auto"}, Options{}},
+        RunCase{"VideoThroughTheCrtModel",
+                {"--headless", "--video-out", "a.mp4", "--monitor", "crt"},
+                Make([](Options& o) {
+                    o.headless = true, o.video_out = "a.mp4", o.monitor = host::MonitorChoice::Crt;
                 })},
         RunCase{"AFlagTwiceSaysItTwice", {"--headless", "--headless"}, Make([](Options& o) {
                     o.headless = true;
@@ -216,6 +229,15 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"HeadlessWithScale", {"--headless", "--scale", "2"}, kUsageError, "--scale"},
         StopCase{
             "HeadlessWithConsole", {"--headless", "--console", "window"}, kUsageError, "--console"},
+        StopCase{"MonitorOfAnotherKind",
+                 {"--monitor", "tv"},
+                 kUsageError,
+                 "sharp, crt or auto, not 'tv'"},
+        StopCase{"MonitorInCapitals", {"--monitor", "CRT"}, kUsageError, "not 'CRT'"},
+        StopCase{"MonitorTwice",
+                 {"--monitor", "crt", "--monitor", "sharp"},
+                 kUsageError,
+                 "--monitor is given more than once"},
         StopCase{
             "ConsoleElsewhere", {"--console", "tv"}, kUsageError, "window or terminal, not 'tv'"},
         StopCase{

@@ -55,10 +55,11 @@ public:
 
 class Recorder : public ::testing::Test {
 protected:
-    Recorder()
+    explicit Recorder(host::MonitorLook look = host::MonitorLook::Sharp)
         : progress(false, false, std::nullopt),
-          recorder(tm.machine, tm.clock, encoder, kWidth, kHeight, progress,
-                   [this](const std::string& what) { failures.push_back(what); }) {}
+          recorder(
+              tm.machine, tm.clock, encoder, kWidth, kHeight, progress,
+              [this](const std::string& what) { failures.push_back(what); }, {}, look) {}
 
     // Lets time pass to retrace `frame`'s start, as a program waiting for it would.
     void WaitForRetrace(std::int64_t frame) { tm.clock.Reach(pc::Vga::FrameStart(frame)); }
@@ -173,6 +174,36 @@ TEST_F(Recorder, GraphicsAreTheFrameBufferThroughTheDacAndOnlyChangedRowsAreNew)
     ASSERT_FALSE(encoder.pictures[4].repeated);
     EXPECT_EQ(encoder.pictures[4].first_pixel, 0xFFFF0000u);  // 63 widened to 255
     EXPECT_EQ(encoder.pictures[4].changed.front().first, 0);
+}
+
+// Through the CRT model every new picture is new throughout (the glass's glow reaches every
+// row); what the sharp picture repeats, the model repeats as well.
+class CrtRecorder : public Recorder {
+protected:
+    CrtRecorder() : Recorder(host::MonitorLook::Crt) {}
+};
+
+TEST_F(CrtRecorder, ANewPictureIsNewThroughoutAndAStillOneRepeated) {
+    const std::vector<host::RowRun> whole{{0, kHeight}};
+    WaitForRetrace(8);  // text: the cursor goes out at retrace 8
+    ASSERT_EQ(encoder.pictures.size(), 9u);
+    EXPECT_EQ(encoder.pictures[0].changed, whole);
+    for (int n = 1; n < 8; ++n) EXPECT_TRUE(encoder.pictures[std::size_t(n)].repeated) << n;
+    EXPECT_EQ(encoder.pictures[8].changed, whole);
+
+    tm.machine.vga().SetMode(pc::kMode320x200x256);
+    WaitForRetrace(10);
+    ASSERT_EQ(encoder.pictures.size(), 11u);
+    EXPECT_EQ(encoder.pictures[9].changed, whole);
+    EXPECT_TRUE(encoder.pictures[10].repeated);
+    tm.machine.vga().Memory()[100 * pc::kScreenWidth + 7] = 9;
+    WaitForRetrace(11);
+    EXPECT_EQ(encoder.pictures[11].changed, whole);
+    tm.machine.PortOut(pc::kPortDacWriteIndex, 200);  // a colour no pixel shows
+    for (std::uint8_t c : {63, 63, 63}) tm.machine.PortOut(pc::kPortDacData, c);
+    WaitForRetrace(12);
+    EXPECT_TRUE(encoder.pictures[12].repeated);
+    EXPECT_TRUE(failures.empty());
 }
 
 TEST_F(Recorder, TheSoundGoesToTheEncoderUntilTheFileIsFinished) {

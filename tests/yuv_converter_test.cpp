@@ -195,6 +195,45 @@ TEST(YuvConverter, ConvertsTheRowsAskedForBlockByBlock) {
     }
 }
 
+// A picture without sharp edges (the CRT model's): each pixel's own luma, and each block's
+// chroma the plain formula's on the block's mean colour, within rounding; rows outside the
+// range untouched.
+TEST(YuvConverter, AveragedBlocksHaveEachPixelsLumaAndTheMeanColoursChroma) {
+    constexpr int kWidth = 8, kHeight = 6;
+    std::mt19937 random(22);
+    std::uniform_int_distribution<int> level(0, 255);
+    std::vector<std::uint32_t> pixels(kWidth * kHeight);
+    for (std::uint32_t& p : pixels)
+        p = 0xFF000000u | Rgb(level(random), level(random), level(random));
+    std::vector<std::uint8_t> y(kWidth * kHeight, 1), cb(kWidth * kHeight / 4, 1),
+        cr(kWidth * kHeight / 4, 1);
+    host::YuvConverter::ConvertRows420Averaged(
+        pixels.data(), kWidth, kWidth, 2, 4, {y.data(), cb.data(), cr.data(), kWidth, kWidth / 2});
+    for (int x = 0; x < kWidth; ++x) EXPECT_EQ(y[std::size_t(x)], 1) << "row 0 untouched";
+    for (int row = 2; row < kHeight; ++row) {
+        for (int x = 0; x < kWidth; ++x) {
+            const std::size_t at = std::size_t(row * kWidth + x);
+            EXPECT_EQ(y[at], host::ToYuv(pixels[at]).y) << row << "," << x;
+        }
+    }
+    for (int block_row = 1; block_row < kHeight / 2; ++block_row) {
+        for (int block = 0; block < kWidth / 2; ++block) {
+            double r = 0, g = 0, b = 0;
+            for (int i = 0; i < 4; ++i) {
+                const std::uint32_t p =
+                    pixels[std::size_t((2 * block_row + i / 2) * kWidth + 2 * block + i % 2)];
+                r += ((p >> 16) & 0xFF) / 4.0, g += ((p >> 8) & 0xFF) / 4.0, b += (p & 0xFF) / 4.0;
+            }
+            const double luma = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+            const double want_cb = 128 + 224.0 / 255 * (b - luma) / 1.8556;
+            const double want_cr = 128 + 224.0 / 255 * (r - luma) / 1.5748;
+            const std::size_t at = std::size_t(block_row * kWidth / 2 + block);
+            EXPECT_NEAR(cb[at], want_cb, 1.0) << block_row << "," << block;
+            EXPECT_NEAR(cr[at], want_cr, 1.0) << block_row << "," << block;
+        }
+    }
+}
+
 // Rows repeated in pairs, as enlarged screens have them, are copied rather than converted
 // again: the same planes as converting each pair on its own.
 TEST(YuvConverter, RepeatedRowPairsComeOutAsIfEachWereConverted) {

@@ -190,6 +190,26 @@ void DeclareOptions(CLI::App& app, Options& o) {
             "would: the light of the retraces during that frame's time, mixed as light mixes; "
             "60 suits video sites, which play at most 60"),
         "R", kMinVideoFps, kMaxVideoFps);
+    app.add_option_function<std::string>(
+           "--monitor",
+           [&o](const std::string& look) {
+               o.monitor = look == "sharp" ? MonitorChoice::Sharp
+                           : look == "crt" ? MonitorChoice::Crt
+                                           : MonitorChoice::Automatic;
+           },
+           "how the monitor looks in the window and the video: sharp pixels, or crt, a model "
+           "of a VGA monitor of 1994 (scanlines, the shadow mask where the size has room for "
+           "it, the glass's glow); auto, the window's default, is crt where a graphics "
+           "processor draws the window, else sharp; the video is sharp unless told; --capture "
+           "keeps the exact pixels")
+        ->type_name("sharp|crt|auto")
+        ->check(CLI::Validator(
+            [](const std::string& look) {
+                return look == "sharp" || look == "crt" || look == "auto"
+                           ? std::string()
+                           : "it is sharp, crt or auto, not '" + look + "'";
+            },
+            ""));
     headless->excludes(scale)->excludes(fullscreen)->excludes(console);
     video_out->needs(headless);
     video_size->needs(video_out);

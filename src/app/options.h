@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/monitor/monitor_look.h"
 #include "host/video/video_encoder.h"
 
 namespace host {
@@ -29,6 +30,8 @@ struct Options {
     int video_width = kDefaultVideoWidth;
     int video_height = kDefaultVideoHeight;
     VideoFrameRate video_frame_rate;  // the retrace rate unless --video-fps
+    // Automatic: the window's own choice (monitor_look.h); the video is sharp unless told.
+    MonitorChoice monitor = MonitorChoice::Automatic;
 };
 
 // Automatic made definite: the window when neither standard input nor standard output is a

@@ -97,8 +97,8 @@ int RunInWindow(const host::Options& options, const host::SdlDevices& devices, p
                 Monitor& monitor, bool text_in_window,
                 std::optional<host::ForcedExit::HoldOff>& finishing,
                 const std::function<void()>& finish_outputs) {
-    const std::unique_ptr<host::Screen> window =
-        devices.open_window({options.scale, options.fullscreen, text_in_window}, machine);
+    const std::unique_ptr<host::Screen> window = devices.open_window(
+        {options.scale, options.fullscreen, text_in_window, options.monitor}, machine);
     monitor.SetWindow(window.get());
     std::atomic<bool> finished{false};
     int exit_code = 0;

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/monitor/monitor_look.h"
 #include "pc/machine.h"
 #include "pc/player_kit.h"
 #include "pc/vga.h"
@@ -21,6 +22,7 @@ struct WindowSettings {
     bool fullscreen = false;
     // The window is the whole monitor: text mode shows in it as well, not only mode 13h.
     bool text_mode = false;
+    MonitorChoice monitor = MonitorChoice::Automatic;
 };
 
 // Thrown by SdlDevices::open_window when no window opens after all (the display refused it).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <thread>
 
 #include "host/monitor/text_renderer.h"
 
@@ -27,7 +28,27 @@ void TextToPixels(const MonitorPicture& picture, PixelOrder order, std::uint32_t
                    [&colours](std::uint8_t colour) { return colours[colour & 0x0F]; });
 }
 
+// Widens rows of RGB8 pixels, drawn at the start of each row of 32-bit words, to the words in
+// place: from the right, so that no pixel is overwritten before it is read (pixel x's word
+// starts at byte 4x, at or beyond the end of the bytes 0 .. 3x - 1 still to read).
+void WidenRowsInPlace(std::uint32_t* rows, int pitch, int width, int first_row, int row_count,
+                      PixelOrder order) {
+    for (int y = first_row; y < first_row + row_count; ++y) {
+        std::uint32_t* row = rows + std::ptrdiff_t(y) * pitch;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(row);
+        for (int x = width - 1; x >= 0; --x) {
+            const Rgb colour{bytes[3 * x], bytes[3 * x + 1], bytes[3 * x + 2]};
+            row[x] = PixelOf(colour, order);
+        }
+    }
+}
+
 }  // namespace
+
+void MonitorRenderer::SetLook(MonitorLook look, int threads) {
+    look_ = look;
+    crt_threads_ = std::clamp(threads, 1, 2);
+}
 
 void MonitorRenderer::ToPixels(const MonitorPicture& picture, PixelOrder order,
                                std::vector<std::uint32_t>& pixels) {
@@ -73,10 +94,53 @@ bool MonitorRenderer::Render(const MonitorPicture& picture) {
 std::vector<MonitorRenderer::RowRun> MonitorRenderer::Enlarge(std::uint32_t* target,
                                                               int target_pitch, int width,
                                                               int height, bool changed_only) {
+    if (look_ == MonitorLook::Crt && ChooseCrtLevel(height) != CrtLevel::kSharp) {
+        crt_.Configure(width_, height_, width, height);
+        return EnlargeThroughCrt(target, target_pitch, changed_only);
+    }
     scaler_.Configure(width_, height_, width, height);
     if (changed_only)
         return scaler_.ScaleChanged(pixels_.data(), target, target_pitch, changed_rows_);
     scaler_.Scale(pixels_.data(), target, target_pitch);
+    return {{0, height}};
+}
+
+std::vector<MonitorRenderer::RowRun> MonitorRenderer::EnlargeThroughCrt(std::uint32_t* target,
+                                                                        int target_pitch,
+                                                                        bool changed_only) {
+    crt_source_.resize(pixels_.size() * 3);
+    for (std::size_t i = 0; i < pixels_.size(); ++i) {
+        const std::uint32_t pixel = pixels_[i];
+        const std::uint8_t low = pixel & 0xFF, middle = (pixel >> 8) & 0xFF,
+                           high = (pixel >> 16) & 0xFF;
+        crt_source_[3 * i] = order_ == PixelOrder::Argb ? high : low;
+        crt_source_[3 * i + 1] = middle;
+        crt_source_[3 * i + 2] = order_ == PixelOrder::Argb ? low : high;
+    }
+    crt_.BeginFrame(crt_source_.data(), std::size_t(width_) * 3);
+    if (changed_only && !crt_.FrameChanged()) return {};
+
+    // Each row is drawn as RGB8 at its own start and widened there, while it is in the cache.
+    const int width = crt_.Parameters().output_width;
+    const int height = crt_.Parameters().output_height;
+    constexpr int kBandRows = 8;
+    const auto draw = [&](int first, int end) {
+        for (int band = first; band < end; band += kBandRows) {
+            const int rows = std::min(kBandRows, end - band);
+            crt_.RenderRows(reinterpret_cast<std::uint8_t*>(target), std::size_t(target_pitch) * 4,
+                            band, rows);
+            WidenRowsInPlace(target, target_pitch, width, band, rows, order_);
+        }
+    };
+    if (crt_threads_ > 1) {
+        // The text screens' rows cost more than the graphics screen's; halves of the picture
+        // cost about alike.
+        const int half = height / 2;
+        std::jthread helper([&] { draw(0, half); });
+        draw(half, height);
+    } else {
+        draw(0, height);
+    }
     return {{0, height}};
 }
 

@@ -2,16 +2,18 @@
 // The monitor's picture (monitor_picture.h) turned into pixels, the same way for every host:
 // mode 13h through the DAC, text mode with the adapter's font in 9 x 16 cells and its 16
 // colours (text_renderer.h), at the picture's own size (320 x 200 or 720 x 400), then enlarged
-// with sharp pixels to whatever size the host shows (sharp_scaler.h). What varies between
-// hosts is a parameter: the byte order of a pixel, the output size, whether only the rows that
-// changed are wanted.
+// with sharp pixels to whatever size the host shows (sharp_scaler.h), or through the model of a
+// VGA CRT (crt_renderer.h). What varies between hosts is a parameter: the byte order of a pixel,
+// the output size, the look, whether only the rows that changed are wanted.
 
 #include <cstdint>
 #include <span>
 #include <utility>
 #include <vector>
 
+#include "host/monitor/crt_renderer.h"
 #include "host/monitor/dac_colour.h"
+#include "host/monitor/monitor_look.h"
 #include "host/monitor/monitor_picture.h"
 #include "host/monitor/sharp_scaler.h"
 
@@ -23,6 +25,11 @@ public:
     using RowRun = std::pair<int, int>;
 
     explicit MonitorRenderer(PixelOrder order = PixelOrder::Argb) : order_(order) {}
+
+    // How Enlarge draws from now on. With the CRT look, `threads` (1 or 2) share the model's
+    // rows. Sharp is the default.
+    void SetLook(MonitorLook look, int threads = 1);
+    MonitorLook Look() const { return look_; }
 
     // Turns `picture` into Pixels(). Returns false when they are the pixels the last call
     // made: the same screen, or a text screen whose blink phases have not changed. After a
@@ -40,6 +47,9 @@ public:
     // The pixels enlarged to `width` x `height` into `target` (rows `target_pitch` pixels
     // apart): all of them, or with `changed_only` just the rows made from ChangedRows(), the
     // rest of `target` still holding the last picture. Returns the runs of rows written.
+    // With the CRT look at a size where the model draws (crt_level.h), the model's glow
+    // reaches every row: a changed picture is drawn whole, one the same as the last Enlarge's
+    // at this size not at all when `changed_only`.
     std::vector<RowRun> Enlarge(std::uint32_t* target, int target_pitch, int width, int height,
                                 bool changed_only);
 
@@ -50,6 +60,8 @@ public:
 
 private:
     bool SameAsRendered(const MonitorPicture& picture) const;
+    std::vector<RowRun> EnlargeThroughCrt(std::uint32_t* target, int target_pitch,
+                                          bool changed_only);
 
     PixelOrder order_;
     bool rendered_ = false;
@@ -60,6 +72,11 @@ private:
     std::vector<std::uint32_t> previous_;
     std::vector<bool> changed_rows_;
     SharpScaler scaler_;
+
+    MonitorLook look_ = MonitorLook::Sharp;
+    int crt_threads_ = 1;
+    CrtRenderer crt_;
+    std::vector<std::uint8_t> crt_source_;  // Pixels() as the model takes them, RGB8
 };
 
 }  // namespace host

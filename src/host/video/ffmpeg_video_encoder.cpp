@@ -164,7 +164,13 @@ public:
                 // Whole 2 x 2 blocks: a changed row changes its partner's chroma too.
                 const int from = first & ~1;
                 const int to = std::min(settings_.height, (first + count + 1) & ~1);
-                converter_.ConvertRows420(pixels, pitch, settings_.width, from, to - from, planes);
+                if (settings_.sharp_pixels) {
+                    converter_.ConvertRows420(pixels, pitch, settings_.width, from, to - from,
+                                              planes);
+                } else {
+                    YuvConverter::ConvertRows420Averaged(pixels, pitch, settings_.width, from,
+                                                         to - from, planes);
+                }
             } else {
                 YuvConverter::ConvertRows444(pixels, pitch, settings_.width, first, count, planes);
             }

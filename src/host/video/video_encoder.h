@@ -48,6 +48,10 @@ struct VideoSettings {
     int height = kDefaultVideoHeight;
     int sound_rate_hz = pc::PlayerKit::kDefaultOutputRate_hz;  // mono
     VideoFrameRate frame_rate;
+    // Sharp pixels, whose edges in 4:2:0 get chroma chosen with their luma
+    // (yuv_converter.h); else a picture without sharp edges (the CRT model's), whose blocks
+    // take their plain average.
+    bool sharp_pixels = true;
 };
 
 // Output rows [first, first + count) of a picture.

@@ -4,9 +4,15 @@
 
 namespace host {
 
+namespace {
+
+constexpr int kCrtThreads = 2;
+
+}  // namespace
+
 VideoRecorder::VideoRecorder(pc::Machine& machine, pc::VirtualClock& clock, VideoEncoder& encoder,
                              int width, int height, VideoProgress& progress,
-                             FailureReport on_failure, VideoFrameRate frame_rate)
+                             FailureReport on_failure, VideoFrameRate frame_rate, MonitorLook look)
     : machine_(machine),
       clock_(clock),
       encoder_(encoder),
@@ -19,6 +25,9 @@ VideoRecorder::VideoRecorder(pc::Machine& machine, pc::VirtualClock& clock, Vide
         exposure_ = std::make_unique<FrameExposure>(encoder, width, height,
                                                     frame_rate.numerator / frame_rate.denominator);
     }
+    // The model's rows shared by two threads, the encoder's own threads on the same cores:
+    // the export keeps ahead of real time at 1600 x 1200 on two cores (docs/benchmarks.md).
+    renderer_.SetLook(look, kCrtThreads);
     listener_ =
         clock_.AddAdvanceListener([this](pc::Nanoseconds, pc::Nanoseconds to) { FilmUntil(to); });
 }
@@ -57,15 +66,17 @@ void VideoRecorder::Film(std::int64_t retrace) {
     if (failed_) return;
     const pc::Vga& vga = machine_.vga();
     picture_.TakeFrom(vga, retrace);
+    // A picture that changes nothing the video shows repeats the last one: for the CRT model
+    // the same screen's DAC entries that no pixel uses, for example.
+    std::vector<MonitorRenderer::RowRun> runs;
+    if (renderer_.Render(picture_)) {
+        runs = renderer_.Enlarge(enlarged_.data(), width_, width_, height_, true);
+    }
     if (exposure_) {
-        const bool changed = renderer_.Render(picture_);
-        if (changed) renderer_.Enlarge(enlarged_.data(), width_, width_, height_, true);
-        Check(exposure_->Retrace(enlarged_.data(), width_, changed));
-    } else if (!renderer_.Render(picture_)) {
-        Check(encoder_.RepeatPicture());
+        Check(exposure_->Retrace(enlarged_.data(), width_, !runs.empty()));
     } else {
-        const auto runs = renderer_.Enlarge(enlarged_.data(), width_, width_, height_, true);
-        Check(encoder_.AddPicture(enlarged_.data(), width_, runs));
+        Check(runs.empty() ? encoder_.RepeatPicture()
+                           : encoder_.AddPicture(enlarged_.data(), width_, runs));
     }
     progress_.Picture(retrace + 1, encoder_.BytesWritten(), !picture_.graphics);
 }

@@ -36,9 +36,12 @@ public:
     // The length of the farewell's own pauses.
     static constexpr pc::Nanoseconds kHeldScreen_ns = 3 * pc::kNanosecondsPerSecond;
 
+    // At another rate than the retraces', each frame is the camera's picture over its time
+    // (frame_exposure.h). With MonitorLook::Crt the pictures are drawn through the CRT model,
+    // on two threads.
     VideoRecorder(pc::Machine& machine, pc::VirtualClock& clock, VideoEncoder& encoder, int width,
                   int height, VideoProgress& progress, FailureReport on_failure,
-                  VideoFrameRate frame_rate = {});
+                  VideoFrameRate frame_rate = {}, MonitorLook look = MonitorLook::Sharp);
     ~VideoRecorder();
     VideoRecorder(const VideoRecorder&) = delete;
     VideoRecorder& operator=(const VideoRecorder&) = delete;

@@ -241,6 +241,30 @@ void YuvConverter::ConvertRows420(const std::uint32_t* pixels, int pitch, int wi
     }
 }
 
+void YuvConverter::ConvertRows420Averaged(const std::uint32_t* pixels, int pitch, int width,
+                                          int first_row, int rows, const YuvPlanes& planes) {
+    for (int y = first_row; y < first_row + rows; y += 2) {
+        const std::uint32_t* top = pixels + std::size_t(y) * std::size_t(pitch);
+        const std::uint32_t* bottom = top + pitch;
+        std::uint8_t* luma_top = planes.y + std::size_t(y) * std::size_t(planes.y_pitch);
+        std::uint8_t* luma_bottom = luma_top + planes.y_pitch;
+        const std::size_t chroma_row = std::size_t(y / 2) * std::size_t(planes.chroma_pitch);
+        std::uint8_t* cb = planes.cb + chroma_row;
+        std::uint8_t* cr = planes.cr + chroma_row;
+        for (int x = 0; x < width; x += 2) {
+            const std::uint32_t p[4] = {top[x], top[x + 1], bottom[x], bottom[x + 1]};
+            luma_top[x] = Luma(p[0]);
+            luma_top[x + 1] = Luma(p[1]);
+            luma_bottom[x] = Luma(p[2]);
+            luma_bottom[x + 1] = Luma(p[3]);
+            int red = 0, green = 0, blue = 0;
+            for (std::uint32_t c : p) red += Red(c), green += Green(c), blue += Blue(c);
+            cb[x / 2] = Cb<2>(red, green, blue);
+            cr[x / 2] = Cr<2>(red, green, blue);
+        }
+    }
+}
+
 void YuvConverter::ConvertRows444(const std::uint32_t* pixels, int pitch, int width, int first_row,
                                   int rows, const YuvPlanes& planes) {
     for (int y = first_row; y < first_row + rows; ++y) {

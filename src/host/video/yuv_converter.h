@@ -61,6 +61,11 @@ public:
     // `pitch` pixels apart) into `planes`. For 4:2:0, `first_row`, `rows` and `width` are even.
     void ConvertRows420(const std::uint32_t* pixels, int pitch, int width, int first_row, int rows,
                         const YuvPlanes& planes);
+    // The same with each block's chroma the plain average of its pixels': for pictures with
+    // no sharp edges (the CRT model's), whose blocks are nearly all mixed and would each cost
+    // the search above.
+    static void ConvertRows420Averaged(const std::uint32_t* pixels, int pitch, int width,
+                                       int first_row, int rows, const YuvPlanes& planes);
     static void ConvertRows444(const std::uint32_t* pixels, int pitch, int width, int first_row,
                                int rows, const YuvPlanes& planes);
 

@@ -22,6 +22,8 @@ constexpr int kCloseExitCode = pc::kBreakExitCode;
 // The blink phases change on these retraces (the cursor's half period).
 constexpr std::int64_t kBlinkStep_frames = kCursorBlinkPeriod_frames / 2;
 
+constexpr int kCrtThreads = 2;
+
 enum UserCode { kFrameReady = 1, kModeChanged = 2, kNudge = 3, kTextReady = 4 };
 
 }  // namespace
@@ -34,6 +36,10 @@ Window::Window(const WindowSettings& settings, pc::Machine& machine)
     const SDL_Rect place = WindowPlace(settings);
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (WindowPresenter::WantsGl(settings.monitor)) {
+        PrepareGlWindow();
+        flags |= SDL_WINDOW_OPENGL;
+    }
     window_ = SDL_CreateWindow("VELOX", place.x, place.y, place.w, place.h, flags);
     if (!window_) {
         const std::string reason = SDL_GetError();
@@ -43,7 +49,10 @@ Window::Window(const WindowSettings& settings, pc::Machine& machine)
     TakeOverXlibErrors();
     loss_.emplace(window_);
     ShowIcon(window_);
-    presenter_ = std::make_unique<WindowPresenter>(window_);
+    presenter_ = std::make_unique<WindowPresenter>(window_, settings.monitor);
+    // Where the CPU draws the model, two threads share it (the emulated PC's own thread is
+    // idle most of a frame).
+    renderer_.SetLook(presenter_->EnlargedLook(), kCrtThreads);
     // The PC starts in text mode: the whole monitor shows it at once.
     if (text_mode_) ApplyMode(pc::kModeText80x25);
 }

@@ -19,8 +19,18 @@ SDL_Rect PictureRect(int width, int height) {
 
 }  // namespace
 
-WindowPresenter::WindowPresenter(SDL_Window* window) : window_(window) {
-    if (GraphicsProcessorPresent()) {
+bool WindowPresenter::WantsGl(MonitorChoice choice) {
+    return GraphicsProcessorPresent() && ResolveMonitorLook(choice, true) == MonitorLook::Crt;
+}
+
+WindowPresenter::WindowPresenter(SDL_Window* window, MonitorChoice choice) : window_(window) {
+    if (WantsGl(choice)) {
+        gl_view_ = CrtGlView::Open(window_);
+        if (gl_view_) return;
+    }
+    // No shader draws the model: auto is sharp, crt is drawn by the CPU.
+    enlarged_look_ = ResolveMonitorLook(choice, false);
+    if (enlarged_look_ == MonitorLook::Sharp && GraphicsProcessorPresent()) {
         renderer_ =
             SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     }
@@ -35,13 +45,19 @@ WindowPresenter::WindowPresenter(SDL_Window* window) : window_(window) {
 }
 
 WindowPresenter::~WindowPresenter() {
+    gl_view_.reset();
     if (sharp_) SDL_DestroyTexture(sharp_);
     if (screen_) SDL_DestroyTexture(screen_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
 }
 
 void WindowPresenter::Show(MonitorRenderer& renderer) {
-    if (cpu_scaling_) {
+    if (gl_view_) {
+        int width = 0;
+        int height = 0;
+        SDL_GL_GetDrawableSize(window_, &width, &height);
+        gl_view_->Show(renderer, PictureRect(width, height));
+    } else if (cpu_scaling_) {
         ShowOnSurface(renderer);
     } else {
         ShowWithRenderer(renderer);
