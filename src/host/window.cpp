@@ -30,6 +30,11 @@ constexpr std::uint8_t kCloseKey = 0x01;  // closing the window presses Escape
 constexpr int kCloseExitCode = 255;
 // The blink phases change on these retraces (the cursor's half period).
 constexpr std::int64_t kBlinkStep_frames = kCursorBlinkPeriod_frames / 2;
+// In a window the pointer goes out of the picture's way once it has rested this long.
+constexpr Uint64 kPointerRest_ms = 2000;
+constexpr char kTitle[] = "VELOX";
+// While the window holds the last page, it says how to close it.
+constexpr char kHoldingTitle[] = "VELOX - press a key to close";
 
 enum UserCode { kFrameReady = 1, kModeChanged = 2, kNudge = 3, kTextReady = 4 };
 
@@ -128,6 +133,24 @@ void ShowIcon(SDL_Window* window) {
     if (icon) SDL_SetWindowIcon(window, icon.get());
 }
 
+// The displays the environment names, for a message: "DISPLAY=:0", "WAYLAND_DISPLAY=wayland-0"
+// or both. What the environment holds is shown with its control characters made harmless, so
+// that it cannot steer the terminal the message goes to.
+std::string DisplaysNamed() {
+    std::string named;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = SDL_getenv(variable);
+        if (!value || !*value) continue;
+        if (!named.empty()) named += " and ";
+        named += std::string(variable) + "=";
+        for (const char* c = value; *c; ++c) {
+            const auto byte = static_cast<unsigned char>(*c);
+            named += byte < 0x20 || byte == 0x7F ? '?' : char(byte);
+        }
+    }
+    return named;
+}
+
 }  // namespace
 
 std::optional<std::string> Window::ProbeDisplay() {
@@ -145,7 +168,9 @@ std::optional<std::string> Window::ProbeDisplay() {
     while (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (--attempts_left == 0) {
             std::string reason = SDL_GetError();
-            return reason.empty() ? "no video device" : reason;
+            if (reason.empty()) reason = "no video device";
+            const std::string named = DisplaysNamed();
+            return named.empty() ? reason : reason + " at " + named;
         }
         SDL_Delay(kDisplayRetry_ms);
     }
@@ -153,7 +178,9 @@ std::optional<std::string> Window::ProbeDisplay() {
     const std::string driver = SDL_GetCurrentVideoDriver();
     if ((driver == "offscreen" || driver == "dummy") && !(asked_for_driver && driver == requested)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return "no X11 or Wayland display";
+        const std::string named = DisplaysNamed();
+        return named.empty() ? "no X11 or Wayland display"
+                             : "no X11 or Wayland display at " + named;
     }
     // The connection stays open for the window: opening it a second time could land on a
     // fallback driver if the display is slow to answer, and show nothing.
@@ -172,7 +199,7 @@ Window::Window(const WindowSettings& settings, pc::Machine& machine)
     const SDL_Rect place = WindowPlace(settings);
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("VELOX", place.x, place.y, place.w, place.h, flags);
+    window_ = SDL_CreateWindow(kTitle, place.x, place.y, place.w, place.h, flags);
     if (!window_) {
         const std::string reason = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -181,6 +208,14 @@ Window::Window(const WindowSettings& settings, pc::Machine& machine)
     }
     TakeOverXlibErrors();
     ShowIcon(window_);
+    fullscreen_ = settings.fullscreen;
+    if (fullscreen_) {
+        WindowSettings windowed = settings;
+        windowed.fullscreen = false;
+        windowed_place_ = WindowPlace(windowed);
+    }
+    pointer_moved_ms_ = SDL_GetTicks64();
+    UpdatePointer();
     if (GraphicsProcessorPresent()) {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     }
@@ -323,11 +358,26 @@ void Window::PumpEvents(const std::function<bool(const SDL_Event&)>& handle) {
         const pc::Nanoseconds left = pc::Vga::FrameStart(next) - machine_.clock().Now();
         timeout_ms = int(std::clamp<pc::Nanoseconds>(left / 1'000'000 + 1, 1, kEventWait_ms));
     }
+    if (pointer_shown_ && !fullscreen_) {
+        // Awake again when the pointer is due to hide.
+        const Uint64 rested_ms = SDL_GetTicks64() - pointer_moved_ms_;
+        const Uint64 left_ms = rested_ms < kPointerRest_ms ? kPointerRest_ms - rested_ms : 0;
+        timeout_ms = int(std::clamp<Uint64>(left_ms + 1, 1, Uint64(timeout_ms)));
+    }
+    const auto take = [&](const SDL_Event& event) {
+        if (event.type == SDL_MOUSEMOTION) {
+            pointer_moved_ms_ = SDL_GetTicks64();
+            UpdatePointer();
+        }
+        return handle(event);
+    };
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, timeout_ms)) {
-        if (handle(event)) return;
+    const bool got = SDL_WaitEventTimeout(&event, timeout_ms);
+    UpdatePointer();
+    if (got) {
+        if (take(event)) return;
         while (SDL_PollEvent(&event)) {
-            if (handle(event)) return;
+            if (take(event)) return;
         }
     }
     if (showing_text_) {
@@ -351,14 +401,21 @@ void Window::Run(const std::function<bool()>& finished) {
 void Window::HoldUntilDismissed(const std::function<bool()>& stop) {
     // A key pressed and released while the last screen shows dismisses it: on the release, so
     // that the window does not vanish under a key still down (or a key held from before).
+    // The window's own keys (fullscreen) are not such a key.
+    SDL_SetWindowTitle(window_, kHoldingTitle);
     SDL_Scancode pressed = SDL_SCANCODE_UNKNOWN;
     bool dismissed = false;
     while (!dismissed && !stop()) {
         PumpEvents([&](const SDL_Event& event) {
-            if (event.type == SDL_KEYDOWN && !event.key.repeat) pressed = event.key.keysym.scancode;
-            dismissed = (event.type == SDL_KEYUP && event.key.keysym.scancode == pressed) ||
-                        event.type == SDL_QUIT ||
-                        (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE);
+            if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+                TakeKey(event.key, [&](const KeyStroke& stroke) {
+                    if (!stroke.released) pressed = stroke.position;
+                    dismissed = dismissed || (stroke.released && stroke.position == pressed);
+                });
+            }
+            dismissed =
+                dismissed || event.type == SDL_QUIT ||
+                (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE);
             // The program's last text may still be on its way: its events are drawn here too.
             if (!dismissed && (event.type == SDL_WINDOWEVENT || event.type == user_event_)) {
                 HandleEvent(event);
@@ -388,10 +445,10 @@ bool Window::HandleEvent(const SDL_Event& event) {
     bool close = false;
     switch (event.type) {
         case SDL_KEYDOWN:
-            SendScancode(event.key.keysym.scancode, false);
-            break;
         case SDL_KEYUP:
-            SendScancode(event.key.keysym.scancode, true);
+            TakeKey(event.key, [this](const KeyStroke& stroke) {
+                SendScancode(stroke.position, stroke.released);
+            });
             break;
         case SDL_QUIT:
             close = true;
@@ -420,6 +477,43 @@ bool Window::HandleEvent(const SDL_Event& event) {
         machine_.SendKey(kCloseKey | pc::kBreakBit);
     }
     return close;
+}
+
+void Window::TakeKey(const SDL_KeyboardEvent& key,
+                     const std::function<void(const KeyStroke&)>& send) {
+    const WindowKeys::Outcome outcome =
+        keys_.Take(key.keysym.scancode, key.type == SDL_KEYUP, key.repeat != 0);
+    if (outcome.toggle_fullscreen) ToggleFullscreen();
+    for (const KeyStroke& stroke : outcome.to_pc) send(stroke);
+}
+
+void Window::ToggleFullscreen() {
+    const bool to_fullscreen = !fullscreen_;
+    if (to_fullscreen) {
+        SDL_Rect place{};
+        SDL_GetWindowPosition(window_, &place.x, &place.y);
+        SDL_GetWindowSize(window_, &place.w, &place.h);
+        windowed_place_ = place;
+    }
+    if (SDL_SetWindowFullscreen(window_, to_fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        return;
+    }
+    fullscreen_ = to_fullscreen;
+    if (!fullscreen_ && windowed_place_) {
+        // Back to the size it had as a window (or would have had, if it opened fullscreen).
+        SDL_SetWindowSize(window_, windowed_place_->w, windowed_place_->h);
+        SDL_SetWindowPosition(window_, windowed_place_->x, windowed_place_->y);
+    }
+    surface_valid_ = false;
+    pointer_moved_ms_ = SDL_GetTicks64();
+    UpdatePointer();
+}
+
+void Window::UpdatePointer() {
+    const bool show = !fullscreen_ && SDL_GetTicks64() - pointer_moved_ms_ < kPointerRest_ms;
+    if (show == pointer_shown_) return;
+    SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+    pointer_shown_ = show;
 }
 
 void Window::SendScancode(SDL_Scancode position, bool released) {

@@ -21,6 +21,7 @@
 #include "host/sdl_devices.h"
 #include "host/sharp_scaler.h"
 #include "host/text_renderer.h"
+#include "host/window_keys.h"
 #include "pc/machine.h"
 #include "pc/text_screen.h"
 #include "pc/vga.h"
@@ -65,6 +66,11 @@ private:
     void PresentOnSurface(const Picture& picture);
     bool RendererIsSoftware() const;
     void SendScancode(SDL_Scancode code, bool released);
+    // A key event passed through the window's own keys: what is left goes to `send`.
+    void TakeKey(const SDL_KeyboardEvent& key, const std::function<void(const KeyStroke&)>& send);
+    void ToggleFullscreen();
+    // Shows or hides the pointer as the mode and the time since it last moved say.
+    void UpdatePointer();
     void ApplyMode(int mode);
     void ShowWindow();
     std::int64_t RetraceNow();
@@ -107,6 +113,12 @@ private:
     std::atomic<int> pending_mode_{-1};
     bool shown_ = false;
     SDL_Scancode struck_ = SDL_SCANCODE_UNKNOWN;  // the key that answered a key wait, still down
+    WindowKeys keys_;
+    bool fullscreen_ = false;
+    // Opened fullscreen, the window has no windowed size of its own yet.
+    std::optional<SDL_Rect> windowed_place_;
+    bool pointer_shown_ = true;
+    Uint64 pointer_moved_ms_ = 0;
 };
 
 }  // namespace host
