@@ -48,6 +48,8 @@ public:
 
     virtual ~AudioDevice() = default;
     virtual bool IsOpen() const = 0;
+    // Why no device is open, in a few words ("" when one is).
+    virtual std::string Unavailable() const = 0;
     virtual int Rate_hz() const = 0;
     // Also hands every chunk played to `recorder`. Call before Resume().
     virtual void Record(WavRecorder* recorder) = 0;
