@@ -11,7 +11,11 @@ namespace host {
 // Loads the module at `module` (an absolute path); nullptr with `error` set when it cannot.
 const VideoModule* LoadVideoModule(const std::filesystem::path& module, std::string& error);
 
-// The module that belongs to the running executable (see own_module.h).
+// What --video-out says when velox was built without its video module: how to add it.
+extern const char kVideoModuleNotBuilt[];
+
+// The module that belongs to the running executable (see own_module.h); when velox was built
+// without it, nullptr with kVideoModuleNotBuilt as the error.
 const VideoModule* LoadOwnVideoModule(std::string& error);
 
 }  // namespace host
