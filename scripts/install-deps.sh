@@ -75,6 +75,15 @@ if ((EUID != 0)); then
   fi
   as_root=(sudo)
 fi
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# apt's own progress goes to a log, shown only when it fails, so that the one line above says it
+# all (sudo asks for its password on the terminal itself).
+log=$(mktemp "${TMPDIR:-/tmp}/velox-apt.XXXXXX")
+if ! { "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
+       "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+         apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+  cat "$log" >&2
+  rm -f "$log"
+  echo "velox: apt-get failed (its output is above)" >&2
+  exit 1
+fi
+rm -f "$log"

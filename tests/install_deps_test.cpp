@@ -92,6 +92,7 @@ struct InstallCase {
     const char* name;
     bool as_root;
     bool sudo_there;
+    bool apt_fails;
     const char* groups;
     int exit_code;
     const char* says;      // the start of what it prints on standard output or error
@@ -118,9 +119,11 @@ TEST_P(InstallDepsRun, SaysWhatItInstallsAndAsksSudoWhenNotRoot) {
                                         fs::perms::others_read);
     };
     stub("dpkg-query", "exit 1");
-    stub("apt-get", "echo \"apt-get $*\" >> '" + log.string() + "'");
+    // apt-get talks as it works, which the script keeps to itself unless it fails.
+    stub("apt-get", "echo \"apt-get $*\" >> '" + log.string() + "'; echo Setting up velox-stub" +
+                        (test.apt_fails ? "; echo 'E: no room'; exit 100" : ""));
     if (test.sudo_there) stub("sudo", "echo sudo >> '" + log.string() + "'; exec \"$@\"");
-    for (const char* tool : {"grep", "env"}) {
+    for (const char* tool : {"grep", "env", "mktemp", "cat", "rm"}) {
         fs::create_symlink(
             ShellOutput(std::string("command -v ") + tool)
                 .substr(0, ShellOutput(std::string("command -v ") + tool).find('\n')),
@@ -153,13 +156,16 @@ const std::string kSays = "velox: installing from Debian's packages (build): " +
 INSTANTIATE_TEST_SUITE_P(
     InstallDeps, InstallDepsRun,
     testing::Values(
-        InstallCase{"AsRoot", true, true, "build", 0, kSays.c_str(), 1, kAsRoot.c_str()},
-        InstallCase{"AsAUserWithSudo", false, true, "build", 0, kSays.c_str(), 1,
+        InstallCase{"AsRoot", true, true, false, "build", 0, kSays.c_str(), 1, kAsRoot.c_str()},
+        // The line, then apt's own words and the script's.
+        InstallCase{"AptFails", true, true, true, "build", 1, kSays.c_str(), 4,
+                    "apt-get update -qq\n"},
+        InstallCase{"AsAUserWithSudo", false, true, false, "build", 0, kSays.c_str(), 1,
                     kWithSudo.c_str()},
         // The line, then why nothing is installed.
-        InstallCase{"AsAUserWithoutSudo", false, false, "build", 1, kSays.c_str(), 2, ""},
-        InstallCase{"DryRun", true, true, "--dry-run build", 0, kSays.c_str(), 1, ""},
-        InstallCase{"UnknownGroup", true, true, "sound", 2, "usage: ", 1, ""}),
+        InstallCase{"AsAUserWithoutSudo", false, false, false, "build", 1, kSays.c_str(), 2, ""},
+        InstallCase{"DryRun", true, true, false, "--dry-run build", 0, kSays.c_str(), 1, ""},
+        InstallCase{"UnknownGroup", true, true, false, "sound", 2, "usage: ", 1, ""}),
     [](const testing::TestParamInfo<InstallCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
