@@ -102,6 +102,7 @@ struct FullscreenCase {
     const char* name;
     Where screen;
     const char* key;  // as xdotool names it
+    bool window_manager = true;
     friend void PrintTo(const FullscreenCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -111,8 +112,11 @@ TEST_P(FullscreenKeys, ToggleFullscreenWithoutEndingTheScreen) {
     const FullscreenCase& test = GetParam();
     XvfbDisplay display;
     if (const auto missing = MissingWindowTools(display)) GTEST_SKIP() << *missing;
-    WindowManager manager(display.name());
-    if (!manager.ok()) GTEST_SKIP() << "evilwm is not installed";
+    std::optional<WindowManager> manager;
+    if (test.window_manager) {
+        manager.emplace(display.name());
+        if (!manager->ok()) GTEST_SKIP() << "evilwm is not installed";
+    }
     ScratchDir dir;
     const fs::path capture = dir.path() / "cap";
     std::string args = "--capture cap ";
@@ -172,7 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FullscreenCase{"AltEnterOnTheTitleScreen", Where::Title, "alt+Return"},
                     FullscreenCase{"F11OnTheTitleScreen", Where::Title, "F11"},
                     FullscreenCase{"AltEnterOnATextPage", Where::TextPage, "alt+Return"},
-                    FullscreenCase{"F11OnATextPage", Where::TextPage, "F11"}),
+                    FullscreenCase{"F11OnATextPage", Where::TextPage, "F11"},
+                    // A bare X server, as kiosks run: nobody else resizes the window.
+                    FullscreenCase{"F11WithoutWindowManager", Where::Title, "F11", false}),
     [](const testing::TestParamInfo<FullscreenCase>& info) {
         return std::string(info.param.name);
     });

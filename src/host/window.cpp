@@ -494,6 +494,13 @@ void Window::ToggleFullscreen() {
         SDL_GetWindowPosition(window_, &place.x, &place.y);
         SDL_GetWindowSize(window_, &place.w, &place.h);
         windowed_place_ = place;
+        // Made the display's size first, as when it opens fullscreen: with no window manager
+        // nothing else would resize it (and SDL keeps a fullscreen window's size aside).
+        SDL_Rect display{};
+        if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &display) == 0) {
+            SDL_SetWindowPosition(window_, display.x, display.y);
+            SDL_SetWindowSize(window_, display.w, display.h);
+        }
     }
     if (SDL_SetWindowFullscreen(window_, to_fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
         return;
