@@ -409,7 +409,8 @@ void Window::HoldUntilDismissed(const std::function<bool()>& stop) {
         PumpEvents([&](const SDL_Event& event) {
             if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
                 TakeKey(event.key, [&](const KeyStroke& stroke) {
-                    if (!stroke.released) pressed = stroke.position;
+                    // A key's repeats do not make it pressed here: it was down from before.
+                    if (!stroke.released && !event.key.repeat) pressed = stroke.position;
                     dismissed = dismissed || (stroke.released && stroke.position == pressed);
                 });
             }
