@@ -26,6 +26,7 @@ static void BM_FramePass(benchmark::State& state) {
         StepFloor();
         UpdateFrame(currentFrame);
     }
-    state.counters["passes/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["passes/s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FramePass)->Unit(benchmark::kNanosecond);

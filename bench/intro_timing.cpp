@@ -82,7 +82,8 @@ public:
     // `track_cpu`: read the CPU time at every pass (a system call; headless it would slow
     // the loop it measures).
     // `last_pass`: the pass at whose end the per-thread CPU is read the second time.
-    LoopTimer(bool track_cpu, std::size_t last_pass) : track_cpu_(track_cpu), last_pass_(last_pass) {}
+    LoopTimer(bool track_cpu, std::size_t last_pass)
+        : track_cpu_(track_cpu), last_pass_(last_pass) {}
     void At(pc::ProbePoint point, int) override {
         if (point == pc::ProbePoint::KeyTaken) answer_taken_ = Clock::now();
         if (point != pc::ProbePoint::PassEnd) return;
@@ -93,7 +94,8 @@ public:
             if (track_cpu_) threads_at_first_ = CpuByThread();
         } else {
             // Welford's running mean and variance of the intervals.
-            const double interval_ms = std::chrono::duration<double, std::milli>(now - last_pass_end_).count();
+            const double interval_ms =
+                std::chrono::duration<double, std::milli>(now - last_pass_end_).count();
             const double count = double(passes_);
             const double delta = interval_ms - mean_ms_;
             mean_ms_ += delta / count;
@@ -152,15 +154,19 @@ int main(int argc, char** argv) {
     host::Options options;
     int passes = 70 * 20;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--headless")) options.headless = true;
-        else if (!std::strcmp(argv[i], "--passes") && i + 1 < argc) passes = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--audio-out") && i + 1 < argc) options.audio_out = argv[++i];
+        if (!std::strcmp(argv[i], "--headless"))
+            options.headless = true;
+        else if (!std::strcmp(argv[i], "--passes") && i + 1 < argc)
+            passes = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--audio-out") && i + 1 < argc)
+            options.audio_out = argv[++i];
         else if (!std::strcmp(argv[i], "--console") && i + 1 < argc) {
             options.console = !std::strcmp(argv[++i], "window") ? host::ConsoleChoice::Window
                                                                 : host::ConsoleChoice::Terminal;
         }
     }
-    if (options.console == host::ConsoleChoice::Automatic) options.console = host::ConsoleChoice::Terminal;
+    if (options.console == host::ConsoleChoice::Automatic)
+        options.console = host::ConsoleChoice::Terminal;
     options.quit_after_pass = passes;
     const auto started = Clock::now();
     LoopTimer timer(!options.headless, std::size_t(passes));
@@ -176,35 +182,45 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velox ended with %d after %zu passes\n", exit_code, timer.passes_);
         return 1;
     }
-    const double loop_s = std::chrono::duration<double>(timer.last_pass_end_ - timer.first_pass_end_).count();
+    const double loop_s =
+        std::chrono::duration<double>(timer.last_pass_end_ - timer.first_pass_end_).count();
     const double passes_per_s = double(timer.passes_ - 1) / loop_s;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-    std::fprintf(stderr, "mode                     %s%s%s\n", options.headless ? "headless" : "window",
+    const auto ms = [](Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count();
+    };
+    std::fprintf(stderr, "mode                     %s%s%s\n",
+                 options.headless ? "headless" : "window",
                  options.audio_out.empty() ? "" : ", music mixed into a WAV file",
                  options.console == host::ConsoleChoice::Window && !options.headless
                      ? ", text screens in the window"
                      : "");
     std::fprintf(stderr, "process start to answer  %.1f ms\n", ms(timer.answer_taken_ - started));
-    std::fprintf(stderr, "answer to first frame    %.1f ms\n", ms(timer.first_pass_end_ - timer.answer_taken_));
+    std::fprintf(stderr, "answer to first frame    %.1f ms\n",
+                 ms(timer.first_pass_end_ - timer.answer_taken_));
     std::fprintf(stderr, "passes                   %zu in %.3f s\n", timer.passes_, loop_s);
-    std::fprintf(stderr, "passes per second        %.3f (%.0f ns a pass)\n", passes_per_s, 1e9 / passes_per_s);
+    std::fprintf(stderr, "passes per second        %.3f (%.0f ns a pass)\n", passes_per_s,
+                 1e9 / passes_per_s);
     std::fprintf(stderr, "pass interval            %.4f ms mean, %.4f ms std dev, %.3f ms max\n",
-                timer.mean_ms_, timer.DeviationMs(), timer.longest_ms_);
+                 timer.mean_ms_, timer.DeviationMs(), timer.longest_ms_);
     if (!options.headless) {
-        std::fprintf(stderr, "interval off the period  %.2f ms at the median, %.2f ms at the 90th, %.2f ms at the 99th percentile\n",
-                    timer.OffWithin(0.5), timer.OffWithin(0.9), timer.OffWithin(0.99));
+        std::fprintf(stderr,
+                     "interval off the period  %.2f ms at the median, %.2f ms at the 90th, %.2f ms "
+                     "at the 99th percentile\n",
+                     timer.OffWithin(0.5), timer.OffWithin(0.9), timer.OffWithin(0.99));
     }
     if (!options.headless) {
         std::fprintf(stderr, "CPU during the loop      %.2f %% of one core\n",
-                    100.0 * (timer.cpu_at_last_ - timer.cpu_at_first_) / loop_s);
+                     100.0 * (timer.cpu_at_last_ - timer.cpu_at_first_) / loop_s);
         std::string by_thread;
         for (const auto& [tid, last] : timer.threads_at_last_) {
             const auto first = timer.threads_at_first_.find(tid);
-            const double seconds = last.seconds - (first != timer.threads_at_first_.end() ? first->second.seconds : 0.0);
+            const double seconds =
+                last.seconds -
+                (first != timer.threads_at_first_.end() ? first->second.seconds : 0.0);
             if (seconds <= 0 || timer.threads_loop_s_ <= 0) continue;
-            const std::string name = tid == ::getpid()                ? "window"
+            const std::string name = tid == ::getpid()              ? "window"
                                      : tid == timer.program_thread_ ? "program"
                                                                     : last.name;
             char share[64];
@@ -217,7 +233,9 @@ int main(int argc, char** argv) {
     if (!options.headless) {
         // From the end of the frame loop: the fade, the end screen's pages and its pauses.
         const double after_s = std::chrono::duration<double>(ended - timer.last_pass_end_).count();
-        std::fprintf(stderr, "after the loop           %.2f s (fade and end screen), CPU %.2f %% of one core, %.0f wake-ups a second\n",
+        std::fprintf(stderr,
+                     "after the loop           %.2f s (fade and end screen), CPU %.2f %% of one "
+                     "core, %.0f wake-ups a second\n",
                      after_s, 100.0 * (cpu_at_end - timer.cpu_at_last_) / after_s,
                      double(sleeps_at_end - timer.sleeps_at_last_) / after_s);
     }

@@ -29,7 +29,7 @@ constexpr std::size_t kChunk = 1024;
 
 // The song in a file of its own, for the kit to load.
 class SongFile {
-  public:
+public:
     SongFile() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "velox-bench-XXXXXX").string();
@@ -41,7 +41,7 @@ class SongFile {
     ~SongFile() { std::filesystem::remove_all(directory_); }
     std::string name() const { return path_.string(); }
 
-  private:
+private:
     std::filesystem::path directory_;
     std::filesystem::path path_;
 };
@@ -71,7 +71,7 @@ BENCHMARK(MixOneSecond)
     ->Unit(benchmark::kMillisecond);
 
 class Sine final : public pc::MixSource {
-  public:
+public:
     void Mix(std::span<float> block) override {
         for (float& s : block) {
             s = float(0.5 *
@@ -79,7 +79,7 @@ class Sine final : public pc::MixSource {
         }
     }
 
-  private:
+private:
     long long n_ = 0;
 };
 

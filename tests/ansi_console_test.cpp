@@ -1,12 +1,13 @@
 // The console as ANSI.SYS made it: bytes written to standard output become cells of the VGA
 // text screen, and the sequences it knew move, clear and colour.
 
+#include "pc/ansi_console.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "pc/ansi_console.h"
 #include "pc/services.h"
 #include "test_machine.h"
 
@@ -27,39 +28,81 @@ struct ConsoleCase {
     int cursor_column;
 };
 
-void PrintTo(const ConsoleCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ConsoleCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
-std::string Repeat(char c, int n) { return std::string(std::size_t(n), c); }
+std::string Repeat(char c, int n) {
+    return std::string(std::size_t(n), c);
+}
 
 const std::vector<ConsoleCase>& ConsoleCases() {
     static const std::vector<ConsoleCase> cases = {
         {"PrintableBytesGoAtTheCursor", {"AB"}, {{0, 0, 'A', 0x07}, {0, 1, 'B', 0x07}}, 0, 2},
         {"CarriageReturnAndLineFeed", {"AB\r\nC"}, {{1, 0, 'C', 0x07}}, 1, 1},
         {"LineFeedAloneKeepsTheColumn", {"AB\nC"}, {{1, 2, 'C', 0x07}}, 1, 3},
-        {"BackspaceMovesBackWithoutErasing", {"AB\bC"}, {{0, 0, 'A', 0x07}, {0, 1, 'C', 0x07}}, 0, 2},
+        {"BackspaceMovesBackWithoutErasing",
+         {"AB\bC"},
+         {{0, 0, 'A', 0x07}, {0, 1, 'C', 0x07}},
+         0,
+         2},
         {"BackspaceStopsAtColumnOne", {"\bA"}, {{0, 0, 'A', 0x07}}, 0, 1},
         {"TabBlanksToTheNextEighthColumn", {"A\tB"}, {{0, 1, ' ', 0x07}, {0, 8, 'B', 0x07}}, 0, 9},
-        {"BellShowsNothing", {"A\x07" "B"}, {{0, 1, 'B', 0x07}}, 0, 2},
-        {"PointerGlyphsAreCharacters", {"\x10X\x11"}, {{0, 0, 0x10, 0x07}, {0, 2, 0x11, 0x07}}, 0, 3},
+        {"BellShowsNothing",
+         {"A\x07"
+          "B"},
+         {{0, 1, 'B', 0x07}},
+         0,
+         2},
+        {"PointerGlyphsAreCharacters",
+         {"\x10X\x11"},
+         {{0, 0, 0x10, 0x07}, {0, 2, 0x11, 0x07}},
+         0,
+         3},
         {"BrightBlue", {"\x1b[34;1mX"}, {{0, 0, 'X', 0x09}}, 0, 1},
-        {"BrightYellowThenNormalAgain", {"\x1b[33;1mX\x1b[2;0mY"}, {{0, 0, 'X', 0x0E}, {0, 1, 'Y', 0x07}}, 0, 2},
+        {"BrightYellowThenNormalAgain",
+         {"\x1b[33;1mX\x1b[2;0mY"},
+         {{0, 0, 'X', 0x0E}, {0, 1, 'Y', 0x07}},
+         0,
+         2},
         {"BrightGreen", {"\x1b[32;1mX"}, {{0, 0, 'X', 0x0A}}, 0, 1},
         {"ColourNumbersFollowTheVgaBits",
          {"\x1b[31mR\x1b[33mY\x1b[36mC\x1b[35mM"},
-         {{0, 0, 'R', 0x04}, {0, 1, 'Y', 0x06}, {0, 2, 'C', 0x03}, {0, 3, 'M', 0x05}}, 0, 4},
+         {{0, 0, 'R', 0x04}, {0, 1, 'Y', 0x06}, {0, 2, 'C', 0x03}, {0, 3, 'M', 0x05}},
+         0,
+         4},
         {"Background", {"\x1b[41;37mX"}, {{0, 0, 'X', 0x47}}, 0, 1},
         {"BrightBlackIsDarkGrey", {"\x1b[1;30mX"}, {{0, 0, 'X', 0x08}}, 0, 1},
         {"BlinkAndReverse", {"\x1b[5;7mX"}, {{0, 0, 'X', 0xF0}}, 0, 1},
         {"ConcealedIsForegroundAsBackground", {"\x1b[44;8mX"}, {{0, 0, 'X', 0x11}}, 0, 1},
         {"EmptyParametersMeanReset", {"\x1b[31;1m\x1b[mX"}, {{0, 0, 'X', 0x07}}, 0, 1},
         {"ASequenceSplitBetweenWrites", {"\x1b", "[3", "4;1", "mX"}, {{0, 0, 'X', 0x09}}, 0, 1},
-        {"ColumnEightyWrapsAtOnce", {Repeat('x', 80) + "Y"}, {{0, 79, 'x', 0x07}, {1, 0, 'Y', 0x07}}, 1, 1},
-        {"WrapOffOverwritesTheLastColumn", {"\x1b[=7l" + Repeat('x', 79) + "YZ"}, {{0, 79, 'Z', 0x07}, {1, 0, ' ', 0x07}}, 0, 79},
+        {"ColumnEightyWrapsAtOnce",
+         {Repeat('x', 80) + "Y"},
+         {{0, 79, 'x', 0x07}, {1, 0, 'Y', 0x07}},
+         1,
+         1},
+        {"WrapOffOverwritesTheLastColumn",
+         {"\x1b[=7l" + Repeat('x', 79) + "YZ"},
+         {{0, 79, 'Z', 0x07}, {1, 0, ' ', 0x07}},
+         0,
+         79},
         {"WrapOnAgain", {"\x1b[=7l\x1b[=7h" + Repeat('x', 80) + "Y"}, {{1, 0, 'Y', 0x07}}, 1, 1},
-        {"LineFeedOnRow25Scrolls", {"TOP\r\n" + Repeat('\n', 24) + "END"},
-         {{0, 0, ' ', 0x07}, {23, 0, ' ', 0x07}, {24, 0, 'E', 0x07}}, 24, 3},
-        {"ScrollingKeepsTheRowsBelow", {"A\r\nB" + Repeat('\n', 24)}, {{0, 0, 'B', 0x07}, {24, 1, ' ', 0x07}}, 24, 1},
-        {"ScrolledInRowTakesTheCurrentColours", {"\x1b[44m" + Repeat('\n', 25)}, {{24, 5, ' ', 0x17}}, 24, 0},
+        {"LineFeedOnRow25Scrolls",
+         {"TOP\r\n" + Repeat('\n', 24) + "END"},
+         {{0, 0, ' ', 0x07}, {23, 0, ' ', 0x07}, {24, 0, 'E', 0x07}},
+         24,
+         3},
+        {"ScrollingKeepsTheRowsBelow",
+         {"A\r\nB" + Repeat('\n', 24)},
+         {{0, 0, 'B', 0x07}, {24, 1, ' ', 0x07}},
+         24,
+         1},
+        {"ScrolledInRowTakesTheCurrentColours",
+         {"\x1b[44m" + Repeat('\n', 25)},
+         {{24, 5, ' ', 0x17}},
+         24,
+         0},
         {"CursorPosition", {"\x1b[5;10HX"}, {{4, 9, 'X', 0x07}}, 4, 10},
         {"CursorPositionWithF", {"\x1b[2;3fX"}, {{1, 2, 'X', 0x07}}, 1, 3},
         {"CursorHomeByDefault", {"ABC\x1b[HX"}, {{0, 0, 'X', 0x07}}, 0, 1},
@@ -68,8 +111,16 @@ const std::vector<ConsoleCase>& ConsoleCases() {
         {"CursorMoves", {"\x1b[10;10H\x1b[2A\x1b[3D\x1b[B\x1b[5CX"}, {{8, 11, 'X', 0x07}}, 8, 12},
         {"CursorMovesStopAtTheEdges", {"\x1b[9A\x1b[9DX"}, {{0, 0, 'X', 0x07}}, 0, 1},
         {"SaveAndRestore", {"\x1b[10;10H\x1b[sA\x1b[1;1H\x1b[uB"}, {{9, 9, 'B', 0x07}}, 9, 10},
-        {"ClearScreenGoesHome", {"ABC\r\nDEF\x1b[2JX"}, {{0, 0, 'X', 0x07}, {1, 0, ' ', 0x07}}, 0, 1},
-        {"ClearToTheEndOfTheLine", {"ABCD\r\nEF\x1b[A\x1b[K"}, {{0, 1, 'B', 0x07}, {0, 2, ' ', 0x07}, {0, 3, ' ', 0x07}, {1, 0, 'E', 0x07}}, 0, 2},
+        {"ClearScreenGoesHome",
+         {"ABC\r\nDEF\x1b[2JX"},
+         {{0, 0, 'X', 0x07}, {1, 0, ' ', 0x07}},
+         0,
+         1},
+        {"ClearToTheEndOfTheLine",
+         {"ABCD\r\nEF\x1b[A\x1b[K"},
+         {{0, 1, 'B', 0x07}, {0, 2, ' ', 0x07}, {0, 3, ' ', 0x07}, {1, 0, 'E', 0x07}},
+         0,
+         2},
         {"LoneEscapeShowsAsItsGlyph", {"\x1bX"}, {{0, 0, 0x1B, 0x07}, {0, 1, 'X', 0x07}}, 0, 2},
         {"UnknownSequencesShowNothing", {"\x1b[6n\x1b[1;2;3pX"}, {{0, 0, 'X', 0x07}}, 0, 1},
         {"ABrokenSequenceIsDropped", {"\x1b[3!X"}, {{0, 0, 'X', 0x07}}, 0, 1},

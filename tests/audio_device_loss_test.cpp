@@ -34,12 +34,14 @@ public:
             ::setenv("HOME", dir.c_str(), 1);
             ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
             const std::string log = (dir / "server.log").string();
-            if (!std::freopen(log.c_str(), "w", stderr) || !std::freopen("/dev/null", "w", stdout)) {
+            if (!std::freopen(log.c_str(), "w", stderr) ||
+                !std::freopen("/dev/null", "w", stdout)) {
                 ::_exit(127);
             }
             // -n: no default script (no hardware, no desktop modules); the system-wide mode stays
             // off, and as root the server only warns about it.
-            std::vector<std::string> args{"pulseaudio", "-n", "--daemonize=no", "--system=false",
+            std::vector<std::string> args{"pulseaudio",          "-n",
+                                          "--daemonize=no",      "--system=false",
                                           "--exit-idle-time=-1", "--use-pid-file=false",
                                           "--log-target=stderr"};
             for (const std::string& sink : sinks) {
@@ -53,13 +55,16 @@ public:
             ::execvp("pulseaudio", argv.data());
             ::_exit(127);
         }
-        ready_ = WaitUntil([&] {
-            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                pid_ = -1;
-                return true;
-            }
-            return std::system((Env() + " pactl info >/dev/null 2>&1").c_str()) == 0;
-        }, 20s) && pid_ > 0;
+        ready_ = WaitUntil(
+                     [&] {
+                         if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                             pid_ = -1;
+                             return true;
+                         }
+                         return std::system((Env() + " pactl info >/dev/null 2>&1").c_str()) == 0;
+                     },
+                     20s) &&
+                 pid_ > 0;
         if (ready_ && !sinks.empty()) Pactl("set-default-sink " + sinks.front());
     }
     ~PulseServer() {
@@ -84,15 +89,20 @@ public:
     }
     // The sink each playing stream is on, by name, one line each.
     std::string StreamSinks() const {
-        return CaptureOutput(Env() + " pactl list sink-inputs 2>/dev/null | sed -n 's/^\\s*Sink: //p' | "
-                             "while read index; do " + Env() + " pactl list short sinks | "
+        return CaptureOutput(Env() +
+                             " pactl list sink-inputs 2>/dev/null | sed -n 's/^\\s*Sink: //p' | "
+                             "while read index; do " +
+                             Env() +
+                             " pactl list short sinks | "
                              "awk -v i=$index '$1 == i { print $2 }'; done");
     }
     void Signal(int signal) const { ::kill(pid_, signal); }
     // Removes a sink as unplugging the device behind it would.
     std::string Unplug(const std::string& sink) const {
-        return Pactl("unload-module $(" + Env() + " pactl list short modules | awk -F '\t' "
-                     "'$3 == \"sink_name=" + sink + "\" { print $1 }')");
+        return Pactl("unload-module $(" + Env() +
+                     " pactl list short modules | awk -F '\t' "
+                     "'$3 == \"sink_name=" +
+                     sink + "\" { print $1 }')");
     }
 
 private:
@@ -156,15 +166,23 @@ TEST_P(AudioDeviceLoss, TheIntroGoesOnAndEndsNormally) {
     // The music plays on the server before it goes away.
     std::string playing;
     ASSERT_TRUE(WaitUntil([&] { return !(playing = server.StreamSinks()).empty(); }, 10s))
-        << "velox opened no stream on the server:\n" << server.Pactl("list sink-inputs");
+        << "velox opened no stream on the server:\n"
+        << server.Pactl("list sink-inputs");
     EXPECT_EQ(playing, "speakers\n");
     std::this_thread::sleep_for(1s);
 
     switch (loss) {
-        case Loss::ServerKilled: server.Signal(SIGKILL); break;
-        case Loss::ServerShutDown: server.Signal(SIGTERM); break;
-        case Loss::ServerFrozen: server.Signal(SIGSTOP); break;
-        case Loss::ServerFrozenBeforeTheStart: break;
+        case Loss::ServerKilled:
+            server.Signal(SIGKILL);
+            break;
+        case Loss::ServerShutDown:
+            server.Signal(SIGTERM);
+            break;
+        case Loss::ServerFrozen:
+            server.Signal(SIGSTOP);
+            break;
+        case Loss::ServerFrozenBeforeTheStart:
+            break;
         case Loss::OnlyOutputUnplugged:
         case Loss::OutputUnpluggedBesideAnother:
             ASSERT_EQ(server.Unplug("speakers"), "");

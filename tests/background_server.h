@@ -16,7 +16,8 @@
 inline pid_t StartSilently(const std::string& program, const std::vector<std::string>& arguments) {
     // Made before the fork: the child of a process with threads must not allocate.
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 class CurrentDirectory {
-  public:
+public:
     explicit CurrentDirectory(const std::filesystem::path& path)
         : saved_(std::filesystem::current_path()) {
         std::filesystem::current_path(path);
@@ -17,6 +17,6 @@ class CurrentDirectory {
     CurrentDirectory(const CurrentDirectory&) = delete;
     CurrentDirectory& operator=(const CurrentDirectory&) = delete;
 
-  private:
+private:
     std::filesystem::path saved_;
 };

@@ -47,7 +47,8 @@ TEST(DacColour, EveryValueLiesWithinOneStepOfTheExactScaleAndRises) {
         EXPECT_LE(std::abs(expanded - (c * 255 + 31) / 63), 1) << c;
     }
     for (int c = 1; c < 64; ++c) {
-        EXPECT_GT(host::ExpandDacComponent(std::uint8_t(c)), host::ExpandDacComponent(std::uint8_t(c - 1)));
+        EXPECT_GT(host::ExpandDacComponent(std::uint8_t(c)),
+                  host::ExpandDacComponent(std::uint8_t(c - 1)));
     }
     EXPECT_EQ(host::ExpandDacComponent(0), 0);
     EXPECT_EQ(host::ExpandDacComponent(63), 255);

@@ -58,7 +58,7 @@ std::string Field(const fs::path& deb, const std::string& name) {
 
 // Removes the package, and every package its installation brought in, whatever ends the test.
 class InstalledForTheTest {
-  public:
+public:
     explicit InstalledForTheTest(std::set<std::string> before) : before_(std::move(before)) {}
     ~InstalledForTheTest() { Remove(); }
     InstalledForTheTest(const InstalledForTheTest&) = delete;
@@ -75,7 +75,7 @@ class InstalledForTheTest {
                 .c_str());
     }
 
-  private:
+private:
     std::set<std::string> before_;
 };
 

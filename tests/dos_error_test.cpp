@@ -66,7 +66,7 @@ TEST(RunErrorReport, ShowsThreeDigitsAndTheAddressInUpperCaseHex) {
 }
 
 class PendingIoError : public ::testing::Test {
-  protected:
+protected:
     PendingIoError() : saved_(fs::current_path()) { fs::current_path(dir_.path()); }
     ~PendingIoError() override { fs::current_path(saved_); }
 

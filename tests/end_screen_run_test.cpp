@@ -136,8 +136,9 @@ TEST(EndScreenRun, RedirectedToAFileTheOutputIsThePromptThenTheScriptsBytes) {
 TEST(EndScreenRun, WithStandardInputClosedTheQuestionIsAnsweredNoAndTheRunEndsNormally) {
     ScratchDir dir;
     const fs::path out = dir.path() / ".stdout", err = dir.path() / ".stderr";
-    const std::string command = "cd '" + dir.path().string() + "' && '" VELOX_BINARY "' --headless " +
-                                kQuickRun + " <&- > .stdout 2> .stderr";
+    const std::string command = "cd '" + dir.path().string() +
+                                "' && '" VELOX_BINARY "' --headless " + kQuickRun +
+                                " <&- > .stdout 2> .stderr";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(err);
     EXPECT_EQ(ReadFile(err), "");

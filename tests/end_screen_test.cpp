@@ -59,7 +59,7 @@ double Seconds(pc::Nanoseconds t) {
 
 // Records where in the output each BIOS mode set happened.
 class ModeSets final : public pc::Display {
-  public:
+public:
     explicit ModeSets(const std::string& output) : output_(output) {}
     void ModeSet(std::uint8_t mode) override { sets.push_back({mode, output_.size()}); }
     void Scanout(const pc::VideoMemory&, const pc::DacComponents&) override {}
@@ -70,14 +70,14 @@ class ModeSets final : public pc::Display {
     };
     std::vector<Set> sets;
 
-  private:
+private:
     const std::string& output_;
 };
 
 // A text-mode PC after the intro: the Enter that started the program has long been released,
 // so the keyboard's data port holds a break code.
 class EndScreen : public ::testing::Test {
-  protected:
+protected:
     explicit EndScreen(double switch_on_s = pc::VirtualClock::kNoon_s)
         : tm(pc::Heap::kDefaultSize, switch_on_s), modes(tm.console.output) {
         tm.machine.vga().AttachDisplay(&modes);
@@ -218,7 +218,7 @@ TEST_F(EndScreen, ABufferedOutputFailsWhenItsFirst128BytesGoOut) {
 
 // A standard output device whose writes fail from the n-th on; it notes when each write came.
 class FailingDevice final : public pc::Console {
-  public:
+public:
     FailingDevice(pc::Clock& clock, int fail_from) : clock_(clock), fail_from_(fail_from) {}
     int WriteStandardOutput(std::span<const std::uint8_t> bytes) override {
         if (++writes_ >= fail_from_) return ENOSPC;
@@ -234,7 +234,7 @@ class FailingDevice final : public pc::Console {
     std::vector<pc::Nanoseconds> write_times;
     std::vector<std::size_t> write_ends;
 
-  private:
+private:
     pc::Clock& clock_;
     int fail_from_;
     int writes_ = 0;
@@ -383,9 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"the highest make code held down", {0x6F}, -1, false},
                       KeyCase{"a code beyond the standard keyboard's", {0x70}, -1, true},
                       KeyCase{"a key pressed after a second", {}, 1.0, false}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) {
-        return CaseName(info.param.what);
-    });
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return CaseName(info.param.what); });
 
 // The moment of day the machine was switched on, for the tick count's phase and midnight.
 struct ClockCase {
@@ -395,7 +393,7 @@ struct ClockCase {
 };
 
 class TimedPauseClock : public EndScreen, public ::testing::WithParamInterface<ClockCase> {
-  protected:
+protected:
     TimedPauseClock() : EndScreen(GetParam().switch_on_s) {
         // Should the pause miss its end, a key pressed after ten seconds ends it, so that
         // the test fails instead of waiting for ever.
@@ -438,8 +436,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ClockCase{"just before a tick", 786'522 / kTicksPerSecond - 0.0005},
                       ClockCase{"one second before the reset", 0x1800B0 / kTicksPerSecond - 1.0},
                       ClockCase{"a tick before the reset", 0x1800AF / kTicksPerSecond}),
-    [](const ::testing::TestParamInfo<ClockCase>& info) {
-        return CaseName(info.param.what);
-    });
+    [](const ::testing::TestParamInfo<ClockCase>& info) { return CaseName(info.param.what); });
 
 }  // namespace

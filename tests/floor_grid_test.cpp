@@ -19,8 +19,10 @@ FloorFrame* Node(int R, int C) {
 bool Light(const FloorFrame* node, int q, int s) {
     const int e = 16 * (q - 1) + s;
     const std::uint8_t* rgb = &node->colours[3 * (e - 1)];
-    if (rgb[0] == kFloorLight.red && rgb[1] == kFloorLight.green && rgb[2] == kFloorLight.blue) return true;
-    EXPECT_TRUE(rgb[0] == kFloorDark.red && rgb[1] == kFloorDark.green && rgb[2] == kFloorDark.blue);
+    if (rgb[0] == kFloorLight.red && rgb[1] == kFloorLight.green && rgb[2] == kFloorLight.blue)
+        return true;
+    EXPECT_TRUE(rgb[0] == kFloorDark.red && rgb[1] == kFloorDark.green &&
+                rgb[2] == kFloorDark.blue);
     return false;
 }
 
@@ -76,8 +78,8 @@ TEST_F(FloorGrid, IsATorusOf256SeparateNodesWithCommutingLinks) {
 
 TEST_F(FloorGrid, NodesAreAllocatedOneByOneRowByRowFromTheOrigin) {
     // The heap hands out blocks front to back, so allocation order shows in the addresses.
-    const std::size_t block = (sizeof(FloorFrame) + pc::Heap::kGranule - 1) / pc::Heap::kGranule *
-                              pc::Heap::kGranule;
+    const std::size_t block =
+        (sizeof(FloorFrame) + pc::Heap::kGranule - 1) / pc::Heap::kGranule * pc::Heap::kGranule;
     const auto base = reinterpret_cast<std::uintptr_t>(gridOrigin);
     for (int R = 1; R <= 16; ++R) {
         for (int C = 1; C <= 16; ++C) {
@@ -94,15 +96,16 @@ TEST_F(FloorGrid, NamedNodesShowTheirPatterns) {
         const char* lights;
     };
     const Case cases[] = {
-        {1, 1, 1, ".########......."}, {1, 1, 7, ".########......."},
-        {1, 1, 8, "#........#######"}, {1, 2, 1, "..########......"},
-        {1, 2, 8, "##........######"}, {2, 1, 6, ".########......."},
-        {2, 1, 7, "#........#######"}, {8, 8, 3, "########........"},
+        {1, 1, 1, ".########......."},   {1, 1, 7, ".########......."},
+        {1, 1, 8, "#........#######"},   {1, 2, 1, "..########......"},
+        {1, 2, 8, "##........######"},   {2, 1, 6, ".########......."},
+        {2, 1, 7, "#........#######"},   {8, 8, 3, "########........"},
         {16, 16, 8, "########........"}, {9, 16, 1, "........########"},
         {9, 16, 8, "########........"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(SliceLights(Node(c.R, c.C), c.q), c.lights) << c.R << "," << c.C << " slice " << c.q;
+        EXPECT_EQ(SliceLights(Node(c.R, c.C), c.q), c.lights)
+            << c.R << "," << c.C << " slice " << c.q;
     }
 }
 
@@ -114,7 +117,8 @@ TEST_F(FloorGrid, EveryNodeFollowsTheCheckerboardRuleWithSixtyFourOfEach) {
             for (int q = 1; q <= 8; ++q) {
                 for (int s = 1; s <= 16; ++s) {
                     const bool expected = (mod16(s - 1 - C) < 8) == (mod16(q - 1 + R) < 8);
-                    EXPECT_EQ(Light(Node(R, C), q, s), expected) << R << "," << C << " " << q << "," << s;
+                    EXPECT_EQ(Light(Node(R, C), q, s), expected)
+                        << R << "," << C << " " << q << "," << s;
                     lights += expected;
                 }
             }
@@ -148,7 +152,8 @@ TEST(FloorUpload, WaitsForRetraceThenWritesOnlyEntriesOneTo128) {
     EXPECT_EQ(index_write.value, 1);
     EXPECT_TRUE(pc::Vga::InRetrace(index_write.bus_time));
     const auto& after = tm.machine.vga().dac().Components();
-    EXPECT_TRUE(std::equal(after.begin() + 3, after.begin() + 387, gridOrigin->east->colours.begin()));
+    EXPECT_TRUE(
+        std::equal(after.begin() + 3, after.begin() + 387, gridOrigin->east->colours.begin()));
     EXPECT_TRUE(std::equal(after.begin(), after.begin() + 3, before.begin()));
     EXPECT_TRUE(std::equal(after.begin() + 387, after.end(), before.begin() + 387));
 }

@@ -28,9 +28,9 @@ protected:
 }  // namespace
 
 TEST_F(FloorRenderer, SamplePixelsHoldTheirSliceAndPhase) {
-    const int cases[][3] = {{160, 198, 1},  {159, 198, 16}, {319, 198, 13}, {0, 198, 4},
+    const int cases[][3] = {{160, 198, 1},   {159, 198, 16}, {319, 198, 13}, {0, 198, 4},
                             {160, 184, 113}, {160, 183, 9},  {160, 139, 65}, {159, 139, 80},
-                            {319, 139, 71}, {0, 139, 74},   {200, 190, 73}, {300, 150, 99}};
+                            {319, 139, 71},  {0, 139, 74},   {200, 190, 73}, {300, 150, 99}};
     for (const auto& c : cases) EXPECT_EQ(At(c[0], c[1]), c[2]) << c[0] << "," << c[1];
 }
 
@@ -39,7 +39,8 @@ TEST_F(FloorRenderer, TheFloorRowsAreExactlyTheKnownImage) {
     const std::size_t size = kFloorRows * kScreenWidth;
     EXPECT_EQ(crc32(0, floor, size), 0xC92E2F52u);
     EXPECT_EQ(std::accumulate(floor, floor + size, 0L), 1'079'680);
-    EXPECT_TRUE(std::all_of(floor, floor + size, [](std::uint8_t v) { return v >= 1 && v <= 128; }));
+    EXPECT_TRUE(
+        std::all_of(floor, floor + size, [](std::uint8_t v) { return v >= 1 && v <= 128; }));
     for (int x = 0; x < kScreenWidth; ++x) EXPECT_EQ(At(x, 199), 0);
 }
 
@@ -61,8 +62,10 @@ TEST_F(FloorRenderer, TheCeilingFillsEveryEmptyPixelOfRowsOneToSixty) {
         for (int x = 0; x < kScreenWidth; ++x) {
             const int picture = TitlePicture[y * kScreenWidth + x];
             ASSERT_NE(At(x, y), 0);
-            if (picture != 0) EXPECT_EQ(At(x, y), picture);  // artwork stays in front
-            else EXPECT_EQ(At(x, y), At(319 - x, 199 - y));
+            if (picture != 0)
+                EXPECT_EQ(At(x, y), picture);  // artwork stays in front
+            else
+                EXPECT_EQ(At(x, y), At(319 - x, 199 - y));
         }
     }
     for (int x = 0; x < kScreenWidth; ++x) EXPECT_EQ(At(x, 0), TitlePicture[x]);

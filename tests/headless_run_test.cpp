@@ -124,7 +124,8 @@ TEST(HeadlessRun, UnknownOptionsAreRefusedWithUsageExitCode) {
 
 TEST(HeadlessRun, WithoutADisplayItSaysSoAndLeavesNothingBehind) {
     ScratchDir dir;
-    const VeloxRun run = RunVelox(dir.path(), "", "y", "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=");
+    const VeloxRun run =
+        RunVelox(dir.path(), "", "y", "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=");
     EXPECT_NE(run.exit_code, 0);
     EXPECT_NE(run.err.find("--headless"), std::string::npos);
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);

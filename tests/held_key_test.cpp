@@ -29,7 +29,8 @@ TEST_P(HeldKey, EndsTheIntroAndTheProgramExitsNormally) {
     XvfbDisplay display;
     if (const auto missing = MissingWindowTools(display)) GTEST_SKIP() << *missing;
     ScratchDir dir;
-    VeloxInWindow velox(dir.path(), display.name(), "SDL_AUDIODRIVER=dummy", "--scale 2 --console terminal");
+    VeloxInWindow velox(dir.path(), display.name(), "SDL_AUDIODRIVER=dummy",
+                        "--scale 2 --console terminal");
     const std::string window = velox.WaitForWindow(60s);
     ASSERT_FALSE(window.empty()) << velox.NoWindowReport();
 

@@ -18,7 +18,7 @@ constexpr std::uint8_t kKeyY = 0x15;
 
 // Virtual time, and a host whose turn comes whenever the machine has nothing to do.
 class SharedThreadClock final : public pc::Clock {
-  public:
+public:
     pc::Nanoseconds Now() override { return now_; }
     bool WaitUntil(pc::Nanoseconds deadline) override {
         now_ = std::max(now_, deadline);
@@ -38,7 +38,7 @@ class SharedThreadClock final : public pc::Clock {
     int turns = 0;
     int wakes = 0;
 
-  private:
+private:
     pc::Nanoseconds now_ = 0;
 };
 

@@ -40,7 +40,7 @@ nlohmann::json ReadJson(const std::filesystem::path& path) {
 // A build tree configured afresh from the sources, described by CMake's file API: the targets,
 // what each depends on, and what the install puts in place.
 class FreshBuildTree {
-  public:
+public:
     FreshBuildTree() {
         const auto query = tree_.path() / ".cmake/api/v1/query";
         std::filesystem::create_directories(query);
@@ -96,7 +96,7 @@ class FreshBuildTree {
         return installers;
     }
 
-  private:
+private:
     ScratchDir tree_;
     bool configured_ = false;
     std::filesystem::path reply_;

@@ -4,8 +4,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <future>
+#include <thread>
 
 #include "pc/keyboard.h"
 #include "pc/machine.h"
@@ -66,7 +66,8 @@ TEST_F(KeyStrikeTest, ASecondStrikeReleasesTheFirstKeyBeforeItGoesDown) {
 TEST_F(KeyStrikeTest, AKeyWaitIsAnnouncedOnceToWhoeverAnswersIt) {
     using std::chrono::milliseconds;
     std::atomic<bool> cancelled{false};
-    EXPECT_EQ(machine_.AwaitKeyWait(0, milliseconds(1), cancelled), 0u) << "the program waits for nothing yet";
+    EXPECT_EQ(machine_.AwaitKeyWait(0, milliseconds(1), cancelled), 0u)
+        << "the program waits for nothing yet";
     auto program = std::async(std::launch::async, [] {
         const auto first = pc::BiosWaitKey();
         return std::pair{first, pc::BiosWaitKey()};
@@ -74,7 +75,8 @@ TEST_F(KeyStrikeTest, AKeyWaitIsAnnouncedOnceToWhoeverAnswersIt) {
     const std::uint64_t first_wait = machine_.AwaitKeyWait(0, milliseconds(10'000), cancelled);
     ASSERT_NE(first_wait, 0u);
     machine_.StrikeKey(kKeyY);
-    const std::uint64_t second_wait = machine_.AwaitKeyWait(first_wait, milliseconds(10'000), cancelled);
+    const std::uint64_t second_wait =
+        machine_.AwaitKeyWait(first_wait, milliseconds(10'000), cancelled);
     ASSERT_GT(second_wait, first_wait) << "the wait already answered is not announced again";
     machine_.StrikeKey(0x31);
     const auto [first, second] = program.get();

@@ -218,9 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {kYesScanCode, kYesScanCode | pc::kBreakBit},
                                kDeviceNo},
                     AnswerCase{"space", {kSpace}, kDeviceNo}),
-    [](const testing::TestParamInfo<AnswerCase>& info) {
-        return CaseName(info.param.what);
-    });
+    [](const testing::TestParamInfo<AnswerCase>& info) { return CaseName(info.param.what); });
 
 // ------------------------------------------------------------------------------------------
 // The start-up as the intro runs it

@@ -84,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"AFlagTwiceSaysItTwice", {"--headless", "--headless"}, Make([](Options& o) {
                     o.headless = true;
                 })},
-        RunCase{"VideoAtItsDefaultSize", {"--headless", "--video-out", "intro.mp4"},
+        RunCase{"VideoAtItsDefaultSize",
+                {"--headless", "--video-out", "intro.mp4"},
                 Make([](Options& o) { o.headless = true, o.video_out = "intro.mp4"; })},
         RunCase{"VideoInMatroskaWithAnUpperCaseExtension",
                 {"--headless", "--video-out=Intro.MKV"},
@@ -197,8 +198,10 @@ INSTANTIATE_TEST_SUITE_P(
                  kUsageError,
                  "--capture is given more than once"},
         StopCase{"HeadlessWithScale", {"--headless", "--scale", "2"}, kUsageError, "--scale"},
-        StopCase{"HeadlessWithConsole", {"--headless", "--console", "window"}, kUsageError, "--console"},
-        StopCase{"ConsoleElsewhere", {"--console", "tv"}, kUsageError, "window or terminal, not 'tv'"},
+        StopCase{
+            "HeadlessWithConsole", {"--headless", "--console", "window"}, kUsageError, "--console"},
+        StopCase{
+            "ConsoleElsewhere", {"--console", "tv"}, kUsageError, "window or terminal, not 'tv'"},
         StopCase{
             "HeadlessWithFullscreen", {"--fullscreen", "--headless"}, kUsageError, "--fullscreen"},
         StopCase{

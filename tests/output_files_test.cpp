@@ -34,7 +34,7 @@ constexpr int kNoResources = 71;
 
 // A small file system of its own at `path`, which fills up after `size_kib`.
 class SmallTmpfs {
-  public:
+public:
     SmallTmpfs(const fs::path& path, int size_kib) : path_(path) {
         fs::create_directory(path_);
         const std::string options = "size=" + std::to_string(size_kib) + "k";
@@ -47,7 +47,7 @@ class SmallTmpfs {
     SmallTmpfs& operator=(const SmallTmpfs&) = delete;
     bool mounted() const { return mounted_; }
 
-  private:
+private:
     fs::path path_;
     bool mounted_ = false;
 };

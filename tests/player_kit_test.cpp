@@ -75,9 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResolutionCase{"wraps from 15 to 0", Devices({0}), 9, 0},
         ResolutionCase{"wraps past 0 to the next", Devices({2}), 5, 2},
         ResolutionCase{"entry 15 itself", Devices({0, 7, 15}), 15, 15}),
-    [](const testing::TestParamInfo<ResolutionCase>& info) {
-        return CaseName(info.param.what);
-    });
+    [](const testing::TestParamInfo<ResolutionCase>& info) { return CaseName(info.param.what); });
 
 TEST(PlayerInitTest, MarksTheSpeakerEntriesAndTheSoundBlasterWhenTheHostHasAnOutput) {
     PlayerKit without_output;
@@ -255,9 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"a directory", [](const fs::path& song) { fs::create_directory(song); }},
         BadFileCase{"a named pipe (opening must not wait for a writer)",
                     [](const fs::path& song) { ::mkfifo(song.c_str(), 0600); }}),
-    [](const testing::TestParamInfo<BadFileCase>& info) {
-        return CaseName(info.param.what);
-    });
+    [](const testing::TestParamInfo<BadFileCase>& info) { return CaseName(info.param.what); });
 
 TEST_F(PlayerKitTest, WithoutAnOutputASongStartsAndStopsButIsNeverMixed) {
     WriteSong(EmbeddedModule);
@@ -504,9 +500,7 @@ INSTANTIATE_TEST_SUITE_P(
                     VolumeCase{"256 has a low byte of 0", {256, 256, 256, 256}, false},
                     VolumeCase{"511 has a low byte of 255", {511, 511, 511, 511}, true},
                     VolumeCase{"one channel", {0, 255, 0, 0}, true}),
-    [](const testing::TestParamInfo<VolumeCase>& info) {
-        return CaseName(info.param.what);
-    });
+    [](const testing::TestParamInfo<VolumeCase>& info) { return CaseName(info.param.what); });
 
 TEST_F(PlayerKitTest, HalfVolumeHalvesTheLevel) {
     WriteSong(EmbeddedModule);

@@ -34,12 +34,14 @@ inline IndexedPng ReadIndexedPngFrom(std::FILE* file) {
     png_colorp palette = nullptr;
     int entries = 0;
     if (png_get_PLTE(png, info, &palette, &entries)) {
-        for (int i = 0; i < entries; ++i) image.palette.push_back({palette[i].red, palette[i].green, palette[i].blue});
+        for (int i = 0; i < entries; ++i)
+            image.palette.push_back({palette[i].red, palette[i].green, palette[i].blue});
     }
     int unit = 0;
     png_get_pHYs(png, info, &image.phys_x, &image.phys_y, &unit);
     image.pixels.resize(std::size_t(image.width) * image.height);
-    for (int y = 0; y < image.height; ++y) png_read_row(png, image.pixels.data() + y * image.width, nullptr);
+    for (int y = 0; y < image.height; ++y)
+        png_read_row(png, image.pixels.data() + y * image.width, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     image.ok = true;
     return image;

@@ -19,8 +19,8 @@ TEST(RandomBelow, TheStarDrawsThenTheWalkDirectionsComeOutAsTheyAlwaysDo) {
         star_draws.push_back(RandomBelow(320));
         star_draws.push_back(RandomBelow(65));
     }
-    EXPECT_EQ(star_draws, (std::vector<int>{0, 2, 275, 13, 87, 43, 101, 10, 119, 27, 26, 30,
-                                            22, 54, 19, 19, 293, 23, 247, 21, 223, 54, 229, 19}));
+    EXPECT_EQ(star_draws, (std::vector<int>{0,  2,  275, 13, 87,  43, 101, 10, 119, 27, 26,  30,
+                                            22, 54, 19,  19, 293, 23, 247, 21, 223, 54, 229, 19}));
     std::vector<int> directions;
     for (int draw = 0; draw < 12; ++draw) directions.push_back(RandomBelow(8) + 1);
     EXPECT_EQ(directions, (std::vector<int>{2, 3, 4, 2, 7, 3, 4, 2, 7, 3, 7, 8}));

@@ -17,9 +17,8 @@
 #include <vector>
 
 #include "effects/scroll_text.h"
-#include "pc/services.h"
-
 #include "font_tool.h"
+#include "pc/services.h"
 
 #ifndef VELOX_ASSETS_DIR
 #error "VELOX_ASSETS_DIR must name the assets directory"
@@ -35,7 +34,9 @@ namespace fs = std::filesystem;
 const fs::path kAssets = VELOX_ASSETS_DIR;
 
 // Runs the tool; true when it succeeds.
-bool MakeRomFont(const fs::path& in, const fs::path& out) { return MakeFont(MAKE_ROM_FONT, in, out); }
+bool MakeRomFont(const fs::path& in, const fs::path& out) {
+    return MakeFont(MAKE_ROM_FONT, in, out);
+}
 
 TEST(MakeRomFont, ReproducesTheCommittedFont) {
     const fs::path out = fs::path(testing::TempDir()) / "rom_font_rebuilt.bin";

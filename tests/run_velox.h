@@ -28,7 +28,8 @@ inline std::string ReadFile(const std::filesystem::path& path) {
 class ScratchDir {
 public:
     ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velox-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "velox-test-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
     }
     ~ScratchDir() {
@@ -48,8 +49,8 @@ inline VeloxRun RunVelox(const std::filesystem::path& dir, const std::string& ar
     const auto err = dir / ".stderr";
     const auto in = dir / ".stdin";
     std::ofstream(in, std::ios::binary) << input;
-    const std::string command = "cd '" + dir.string() + "' && " + env + " '" VELOX_BINARY "' " + args +
-                                " < '" + in.string() + "' > '" + out.string() + "' 2> '" +
+    const std::string command = "cd '" + dir.string() + "' && " + env + " '" VELOX_BINARY "' " +
+                                args + " < '" + in.string() + "' > '" + out.string() + "' 2> '" +
                                 err.string() + "'";
     const int status = std::system(command.c_str());
     VeloxRun run;

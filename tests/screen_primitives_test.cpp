@@ -29,7 +29,8 @@ class FadeRecorder final : public pc::Probe {
 public:
     explicit FadeRecorder(pc::Machine& m) : machine(m) {}
     void At(pc::ProbePoint point, int) override {
-        if (point == pc::ProbePoint::FadePassEnd) passes.push_back(machine.vga().dac().Components());
+        if (point == pc::ProbePoint::FadePassEnd)
+            passes.push_back(machine.vga().dac().Components());
     }
     pc::Machine& machine;
     std::vector<pc::DacComponents> passes;
@@ -44,7 +45,8 @@ TEST_F(ScreenPrimitives, LoadPaletteWritesTheIndexBeforeEveryOneOfTheEntries) {
     const auto writes = Writes();
     ASSERT_EQ(writes.size(), 256u * 4);
     for (int i = 0; i < 256; ++i) {
-        EXPECT_EQ(writes[4 * i], (pc::PortAccess{true, pc::kPortDacWriteIndex, std::uint8_t(i), writes[4 * i].bus_time}));
+        EXPECT_EQ(writes[4 * i], (pc::PortAccess{true, pc::kPortDacWriteIndex, std::uint8_t(i),
+                                                 writes[4 * i].bus_time}));
         for (int c = 0; c < 3; ++c) EXPECT_EQ(writes[4 * i + 1 + c].port, pc::kPortDacData);
     }
     EXPECT_TRUE(std::equal(palette.begin(), palette.end(), Dac().begin()));  // entry 255 too
@@ -105,7 +107,7 @@ TEST_F(ScreenPrimitives, WaitRetraceTestsTheLevelNotTheEdge) {
 
 TEST_F(ScreenPrimitives, RetraceComesAtTheModeThirteenRate) {
     EXPECT_NEAR(pc::kRefreshRate_Hz, 70.086, 0.001);
-    EXPECT_EQ(pc::Vga::FrameStart(1), 14'268'124);  // 800 x 449 dots at 25.175 MHz, rounded up
+    EXPECT_EQ(pc::Vga::FrameStart(1), 14'268'124);    // 800 x 449 dots at 25.175 MHz, rounded up
     EXPECT_EQ(pc::Vga::kRetraceDuration_ns, 63'555);  // two lines
     for (std::int64_t n : {1, 2, 70, 70'086, 1'000'000, 100'000'000}) {
         EXPECT_EQ(pc::Vga::FrameAt(pc::Vga::FrameStart(n)), n);
@@ -116,7 +118,8 @@ TEST_F(ScreenPrimitives, RetraceComesAtTheModeThirteenRate) {
 TEST_F(ScreenPrimitives, ModeThirteenClearsVideoMemory) {
     std::fill(pc::VideoRam().begin(), pc::VideoRam().end(), 7);
     SetVideoMode(kGraphicsMode);
-    EXPECT_TRUE(std::all_of(pc::VideoRam().begin(), pc::VideoRam().end(), [](std::uint8_t v) { return v == 0; }));
+    EXPECT_TRUE(std::all_of(pc::VideoRam().begin(), pc::VideoRam().end(),
+                            [](std::uint8_t v) { return v == 0; }));
     EXPECT_EQ(tm.machine.vga().Mode(), kGraphicsMode);
 }
 

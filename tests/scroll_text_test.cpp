@@ -1,6 +1,8 @@
 // The stored scroll text as the program carries it: its fixed layout, and the roster it names,
 // which must be the one the end screen lists.
 
+#include "effects/scroll_text.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,12 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "effects/scroll_text.h"
 #include "endscreen/end_screen_script.h"
 
 namespace {
 
-std::string StoredScrollText() { return {storedScrollText.begin(), storedScrollText.end()}; }
+std::string StoredScrollText() {
+    return {storedScrollText.begin(), storedScrollText.end()};
+}
 
 // Splits "a, b, c" into its handles, each checked to be a clean handle.
 std::vector<std::string> Handles(std::string_view list) {

@@ -107,9 +107,18 @@ TEST_F(ScrollStepping, BringsInEverySecondColumnAndWrapsAfterColumn2383) {
         int column;
     };
     const std::vector<Case> cases = {
-        {0, 1},       {1, 3},       {2, 5},    {3, 7},    {4, 9},  // the fifth frame: column 1 of
-                                                                   // the second character
-        {1190, 2381}, {1191, 2383}, {1192, 1}, {1193, 3}, {2383, 2383}, {2384, 1},
+        {0, 1},
+        {1, 3},
+        {2, 5},
+        {3, 7},
+        {4, 9},  // the fifth frame: column 1 of
+                 // the second character
+        {1190, 2381},
+        {1191, 2383},
+        {1192, 1},
+        {1193, 3},
+        {2383, 2383},
+        {2384, 1},
     };
     std::size_t next = 0;
     for (int frame = 0; next < cases.size(); ++frame) {

@@ -202,7 +202,7 @@ TEST(SpeakerOutputTest, HoldsEachSampleSoItsStepsReachAboveTheMixingBand) {
 TEST(SpeakerOutputTest, PlaysOneSecondOfTheMixInOneSecond) {
     // Each mix sample is held for 4.8 device samples on average.
     class Counter final : public pc::MixSource {
-      public:
+    public:
         void Mix(std::span<float> block) override {
             for (float& sample : block) sample = 0, ++count;
         }

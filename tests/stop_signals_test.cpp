@@ -221,7 +221,8 @@ TEST_P(StopSignals, EndTheRunWithTheirOwnExitCodesNoReportAndNothingLeft) {
         {SIGINT, 255}, {SIGTERM, 128 + SIGTERM}, {SIGHUP, 128 + SIGHUP}, {SIGQUIT, 128 + SIGQUIT}};
     for (const auto& [signal_number, exit_code] : signals) {
         const Ending ending = Stop(GetParam().phase, signal_number);
-        EXPECT_EQ(ending.exit_code, exit_code) << GetParam().phase_name << ", signal " << signal_number;
+        EXPECT_EQ(ending.exit_code, exit_code)
+            << GetParam().phase_name << ", signal " << signal_number;
         EXPECT_EQ(ending.err.find("Runtime error"), std::string::npos) << ending.err;
         EXPECT_TRUE(ending.left_behind.empty()) << ending.left_behind.front();
     }

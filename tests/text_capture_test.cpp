@@ -66,7 +66,8 @@ void ExpectScreen(const std::string& path, const pc::TextScreen& expected) {
     for (int y = 0; y < host::kTextHeight; ++y) {
         for (int x = 0; x < host::kTextWidth; ++x) {
             const std::size_t at = std::size_t(y * host::kTextWidth + x);
-            const bool cursor_cell = y / 16 == expected.CursorRow() && x / 9 == expected.CursorColumn();
+            const bool cursor_cell =
+                y / 16 == expected.CursorRow() && x / 9 == expected.CursorColumn();
             if (cursor_cell) {
                 const int line = y % 16;
                 if (line != 13 && line != 14) {
@@ -90,7 +91,8 @@ TEST(TextCapture, PromptAndEveryFarewellPageAsTheMonitorShowedThem) {
 
     pc::TextScreen prompt;
     const std::string_view question = "Sound Blaster (Y/N)";
-    for (std::size_t i = 0; i < question.size(); ++i) prompt.SetCell(0, int(i), {std::uint8_t(question[i]), 0x07});
+    for (std::size_t i = 0; i < question.size(); ++i)
+        prompt.SetCell(0, int(i), {std::uint8_t(question[i]), 0x07});
     prompt.SetCursor(1, 0);
     ExpectScreen((cap / "text-prompt.png").string(), prompt);
 

@@ -61,7 +61,8 @@ TEST(TextRenderer, LineDrawingJoinsAcrossCellsAndOtherCodesKeepTheNinthColumnBla
         const bool stroke = VgaFont[0xCD * 16 + std::size_t(line)] != 0;
         line_rows += stroke;
         for (int x = 10 * 9; x < 13 * 9; ++x) {
-            ASSERT_EQ(out.At(x, y), stroke ? 14 : 0) << "the double line is unbroken at " << x << ", " << y;
+            ASSERT_EQ(out.At(x, y), stroke ? 14 : 0)
+                << "the double line is unbroken at " << x << ", " << y;
         }
     }
     EXPECT_EQ(line_rows, 2) << "a double line has two strokes";
@@ -83,8 +84,8 @@ TEST(TextRenderer, TheSixteenColoursAreTheVgaTextColoursWithBrownForSix) {
 
 TEST(TextRenderer, BackgroundFillsTheCellAndBlinkingCharactersGoOutOnTheirPhase) {
     pc::TextScreen screen = Screen();
-    screen.SetCell(0, 0, {' ', 0x1F});               // white on blue
-    screen.SetCell(0, 1, {0xDB, 0x8E | 0x20});       // blinking yellow block on green
+    screen.SetCell(0, 0, {' ', 0x1F});          // white on blue
+    screen.SetCell(0, 1, {0xDB, 0x8E | 0x20});  // blinking yellow block on green
     const Rendered lit = Render(screen, kLitFrame);
     const Rendered dark = Render(screen, kDarkFrame);
     for (int y = 0; y < 16; ++y) {
@@ -100,14 +101,16 @@ TEST(TextRenderer, TheCursorIsABlinkingUnderlineInTheCellsForegroundColour) {
     pc::TextScreen screen;
     screen.SetCell(3, 4, {' ', 0x0A});
     screen.SetCursor(3, 4);
-    for (const std::int64_t frame : {std::int64_t{0}, std::int64_t{7}, std::int64_t{8}, std::int64_t{15}, std::int64_t{16}}) {
+    for (const std::int64_t frame :
+         {std::int64_t{0}, std::int64_t{7}, std::int64_t{8}, std::int64_t{15}, std::int64_t{16}}) {
         const bool lit = host::CursorLit(frame);
         EXPECT_EQ(lit, frame % 16 < 8) << frame;
         const Rendered out = Render(screen, frame);
         for (int line = 0; line < 16; ++line) {
             const bool underline = lit && (line == 13 || line == 14);
             for (int x = 4 * 9; x < 5 * 9; ++x) {
-                ASSERT_EQ(out.At(x, 3 * 16 + line), underline ? 10 : 0) << "frame " << frame << ", line " << line;
+                ASSERT_EQ(out.At(x, 3 * 16 + line), underline ? 10 : 0)
+                    << "frame " << frame << ", line " << line;
             }
         }
     }

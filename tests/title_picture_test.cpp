@@ -1,5 +1,3 @@
-#include "screen/title.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,18 +5,24 @@
 
 #include "png_reader.h"
 #include "run_velox.h"
+#include "screen/title.h"
 
 namespace {
 
-int Pixel(int x, int y) { return TitlePicture[y * kScreenWidth + x]; }
+int Pixel(int x, int y) {
+    return TitlePicture[y * kScreenWidth + x];
+}
 
-bool IsGlint(int v) { return v == 96 || v == 97 || v == 98 || v == 100 || v == 106; }
+bool IsGlint(int v) {
+    return v == 96 || v == 97 || v == 98 || v == 100 || v == 106;
+}
 
 }  // namespace
 
 TEST(TitlePicture, TheToolMakesExactlyTheStoredAssets) {
     ScratchDir dir;
-    const std::string command = std::string("'" MAKE_TITLE_PICTURE "' '") + dir.path().string() + "'";
+    const std::string command =
+        std::string("'" MAKE_TITLE_PICTURE "' '") + dir.path().string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string picture = ReadFile(dir.path() / "title_picture.bin");
     const std::string palette = ReadFile(dir.path() / "title_palette.bin");
@@ -41,15 +45,25 @@ TEST(TitlePicture, HasTheShapeTheEffectsAreLaidOutFor) {
         return true;
     };
     const Rule rules[] = {
-        {"rows 0..9 are empty", [&] { return all(0, 319, 0, 9, [](int v, int, int) { return v == 0; }); }},
-        {"rows 125..154 are empty", [&] { return all(0, 319, 125, 154, [](int v, int, int) { return v == 0; }); }},
-        {"columns 0 and 1 are empty", [&] { return all(0, 1, 0, 154, [](int v, int, int) { return v == 0; }); }},
+        {"rows 0..9 are empty",
+         [&] { return all(0, 319, 0, 9, [](int v, int, int) { return v == 0; }); }},
+        {"rows 125..154 are empty",
+         [&] { return all(0, 319, 125, 154, [](int v, int, int) { return v == 0; }); }},
+        {"columns 0 and 1 are empty",
+         [&] { return all(0, 1, 0, 154, [](int v, int, int) { return v == 0; }); }},
         {"the artwork reaches column 319 in rows 56..74",
          [&] { return all(319, 319, 56, 74, [](int v, int, int) { return v != 0; }); }},
         {"only the background, the blue ramp and the glints are used",
-         [&] { return all(0, 319, 0, 154, [](int v, int, int) { return v == 0 || (v >= 144 && v <= 159) || IsGlint(v); }); }},
+         [&] {
+             return all(0, 319, 0, 154, [](int v, int, int) {
+                 return v == 0 || (v >= 144 && v <= 159) || IsGlint(v);
+             });
+         }},
         {"glints lie in rows 19..124",
-         [&] { return all(0, 319, 0, 154, [](int v, int, int y) { return !IsGlint(v) || (y >= 19 && y <= 124); }); }},
+         [&] {
+             return all(0, 319, 0, 154,
+                        [](int v, int, int y) { return !IsGlint(v) || (y >= 19 && y <= 124); });
+         }},
     };
     for (const Rule& rule : rules) EXPECT_TRUE(rule.holds()) << rule.what;
 
@@ -70,8 +84,10 @@ TEST(TitlePicture, EveryStarRowLeavesRoomToTravel) {
         for (int x = 1; x < kScreenWidth; ++x) {
             if (Pixel(x, y) != 0) continue;
             ++empties;
-            if (first < 0) first = x;
-            else if (x >= first + 2) room = true;
+            if (first < 0)
+                first = x;
+            else if (x >= first + 2)
+                room = true;
         }
         EXPECT_TRUE(room) << "row " << y;
         EXPECT_GE(empties, 100) << "row " << y;
@@ -80,7 +96,7 @@ TEST(TitlePicture, EveryStarRowLeavesRoomToTravel) {
 
 TEST(TitlePalette, HoldsTheColoursTheEffectsRelyOn) {
     const std::pair<int, std::array<int, 3>> entries[] = {
-        {0, {0, 0, 0}},     {144, {0, 0, 63}},   {159, {0, 0, 16}},   {160, {60, 54, 63}},
+        {0, {0, 0, 0}},      {144, {0, 0, 63}},   {159, {0, 0, 16}},   {160, {60, 54, 63}},
         {240, {10, 49, 12}}, {241, {10, 49, 23}}, {242, {10, 49, 34}}, {243, {10, 49, 45}},
         {244, {10, 42, 49}}, {245, {10, 31, 49}}, {246, {10, 20, 49}}, {247, {11, 10, 49}},
     };
@@ -90,7 +106,8 @@ TEST(TitlePalette, HoldsTheColoursTheEffectsRelyOn) {
                   rgb)
             << "entry " << index;
     }
-    for (int i = 145; i <= 159; ++i) EXPECT_LT(TitlePalette[3 * i + 2], TitlePalette[3 * (i - 1) + 2]);
+    for (int i = 145; i <= 159; ++i)
+        EXPECT_LT(TitlePalette[3 * i + 2], TitlePalette[3 * (i - 1) + 2]);
     for (std::uint8_t c : TitlePalette) EXPECT_LE(c, 63);
 }
 

@@ -3,6 +3,7 @@
 // person starts it: standard input answers the sound prompt, standard output and standard
 // error go to files in the run's directory.
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,8 +16,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "end_screen_bytes.h"
 #include "run_velox.h"
@@ -48,14 +47,14 @@ class VeloxInWindow {
 public:
     // `env` is a list of NAME=value words put before the program; DISPLAY is set from
     // `display`.
-    VeloxInWindow(const std::filesystem::path& dir, const std::string& display, const std::string& env,
-                  const std::string& args, const std::string& answer = "n")
+    VeloxInWindow(const std::filesystem::path& dir, const std::string& display,
+                  const std::string& env, const std::string& args, const std::string& answer = "n")
         : dir_(dir), display_(display) {
         std::ofstream(dir / "in.txt", std::ios::binary) << answer;
         pid_ = ::fork();
         if (pid_ == 0) {
-            const std::string command = "cd '" + dir.string() + "' && DISPLAY=" + display + " " + env +
-                                        " exec '" VELOX_BINARY "' " + args +
+            const std::string command = "cd '" + dir.string() + "' && DISPLAY=" + display + " " +
+                                        env + " exec '" VELOX_BINARY "' " + args +
                                         " < in.txt > out.txt 2> err.txt";
             ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
@@ -77,12 +76,15 @@ public:
     // did not show within `timeout` or the program ended first.
     std::string WaitForWindow(std::chrono::milliseconds timeout) {
         std::string window;
-        WaitUntil([&] {
-            if (Ended()) return true;
-            window = CaptureOutput("DISPLAY=" + display_ +
-                                   " xdotool search --onlyvisible --classname '^velox$' 2>/dev/null");
-            return !window.empty();
-        }, timeout);
+        WaitUntil(
+            [&] {
+                if (Ended()) return true;
+                window = CaptureOutput(
+                    "DISPLAY=" + display_ +
+                    " xdotool search --onlyvisible --classname '^velox$' 2>/dev/null");
+                return !window.empty();
+            },
+            timeout);
         if (reaped_) return "";
         return window.substr(0, window.find('\n'));
     }
@@ -105,8 +107,9 @@ public:
     }
     // Where a test can see the program's state when it did not end.
     std::string Stacks() const {
-        return CaptureOutput("gdb -p " + std::to_string(pid_) +
-                             " -batch -ex 'thread apply all bt' 2>/dev/null | grep -E '^(#|Thread)'");
+        return CaptureOutput(
+            "gdb -p " + std::to_string(pid_) +
+            " -batch -ex 'thread apply all bt' 2>/dev/null | grep -E '^(#|Thread)'");
     }
 
 private:

@@ -38,7 +38,9 @@ constexpr int kColumns = pc::kVgaGlyphColumns;
 const fs::path kAssets = VELOX_ASSETS_DIR;
 
 // Runs the tool; true when it succeeds.
-bool MakeVgaFont(const fs::path& in, const fs::path& out) { return MakeFont(MAKE_VGA_FONT, in, out); }
+bool MakeVgaFont(const fs::path& in, const fs::path& out) {
+    return MakeFont(MAKE_VGA_FONT, in, out);
+}
 
 TEST(MakeVgaFont, ReproducesTheCommittedFont) {
     const fs::path out = fs::path(testing::TempDir()) / "vga_font_rebuilt.bin";

@@ -291,7 +291,7 @@ struct ExportRun {
 };
 
 class VideoExport : public ::testing::TestWithParam<Container> {
-  protected:
+protected:
     void SetUp() override {
         if (!HaveTool("ffprobe") || !HaveTool("ffmpeg")) GTEST_SKIP() << "needs ffmpeg";
     }

@@ -18,7 +18,7 @@ constexpr int kWidth = 1600;
 constexpr int kHeight = 1200;
 
 class NotingEncoder final : public host::VideoEncoder {
-  public:
+public:
     struct Picture {
         bool repeated;
         std::vector<host::RowRun> changed;
@@ -54,7 +54,7 @@ class NotingEncoder final : public host::VideoEncoder {
 };
 
 class Recorder : public ::testing::Test {
-  protected:
+protected:
     Recorder()
         : progress(false, false, std::nullopt),
           recorder(tm.machine, tm.clock, encoder, kWidth, kHeight, progress,

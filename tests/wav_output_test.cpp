@@ -112,7 +112,8 @@ TEST(WavRecorderTest, MusicLostForASlowDiskIsReportedWhenTheRecordingEnds) {
                             [&](const std::string& what) { reports.push_back(what); });
         host::WavRecorder recorder(wav);
         // More than the ring holds, faster than any drain: a second is lost.
-        const std::vector<float> chunk(std::size_t(kRate_hz) * (host::WavRecorder::kRingSeconds + 1));
+        const std::vector<float> chunk(std::size_t(kRate_hz) *
+                                       (host::WavRecorder::kRingSeconds + 1));
         recorder.Take(chunk);
         EXPECT_EQ(recorder.Dropped(), std::uint64_t(kRate_hz));
     }

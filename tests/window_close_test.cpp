@@ -61,7 +61,8 @@ TEST(RealWindow, ClosedByTheWindowManagerEndsTheIntroAndShowsTheEndScreen) {
     XvfbDisplay display;
     if (const auto missing = MissingWindowTools(display)) GTEST_SKIP() << *missing;
     ScratchDir dir;
-    VeloxInWindow velox(dir.path(), display.name(), "SDL_AUDIODRIVER=dummy", "--scale 2 --console terminal");
+    VeloxInWindow velox(dir.path(), display.name(), "SDL_AUDIODRIVER=dummy",
+                        "--scale 2 --console terminal");
 
     const std::string window = velox.WaitForWindow(60s);
     ASSERT_FALSE(window.empty()) << velox.NoWindowReport();
@@ -81,7 +82,8 @@ TEST(RealWindow, ClosingTheWholeMonitorAtThePromptEndsTheProgramAsABreak) {
     if (const auto missing = MissingWindowTools(display)) GTEST_SKIP() << *missing;
     ScratchDir dir;
     // Empty standard input: the prompt waits for a key in the window.
-    VeloxInWindow velox(dir.path(), display.name(), "SDL_AUDIODRIVER=dummy", "--scale 2 --console window", "");
+    VeloxInWindow velox(dir.path(), display.name(), "SDL_AUDIODRIVER=dummy",
+                        "--scale 2 --console window", "");
 
     const std::string window = velox.WaitForWindow(60s);
     ASSERT_FALSE(window.empty()) << velox.NoWindowReport();

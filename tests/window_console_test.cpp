@@ -20,7 +20,8 @@ using namespace std::chrono_literals;
 
 class Screenshots {
 public:
-    Screenshots(const std::filesystem::path& dir, const std::string& display, const std::string& window)
+    Screenshots(const std::filesystem::path& dir, const std::string& display,
+                const std::string& window)
         : dir_(dir), env_("DISPLAY=" + display + " "), window_(window) {}
 
     // Saves the window as NAME.png; false if it could not.
@@ -32,14 +33,15 @@ public:
     // within `crop` (WxH+X+Y, or "" for all).
     double Share(const std::string& name, const std::string& fx, const std::string& crop = "") {
         const std::string path = (dir_ / (name + ".png")).string();
-        const std::string command = "convert '" + path + "'" + (crop.empty() ? "" : " -crop " + crop) +
-                                    " -fx '" + fx + "' -format '%[fx:mean]' info:";
+        const std::string command = "convert '" + path + "'" +
+                                    (crop.empty() ? "" : " -crop " + crop) + " -fx '" + fx +
+                                    "' -format '%[fx:mean]' info:";
         return std::atof(CaptureOutput(command).c_str());
     }
     // Takes NAME.png until the share of `fx` within `crop` exceeds `least`, for up to
     // `timeout`; true once it does.
-    bool ShowsWithin(const std::string& name, const std::string& fx, const std::string& crop, double least,
-                     std::chrono::milliseconds timeout) {
+    bool ShowsWithin(const std::string& name, const std::string& fx, const std::string& crop,
+                     double least, std::chrono::milliseconds timeout) {
         return WaitUntil([&] { return Take(name) && Share(name, fx, crop) > least; }, timeout);
     }
     std::string Key(const std::string& key) {
@@ -76,23 +78,28 @@ TEST(WindowConsole, PromptIntroAndFarewellAllShowInTheWindow) {
 
     // The prompt, light grey in the top left corner, waits for its key.
     ASSERT_TRUE(shots.ShowsWithin("prompt", kLightGrey, "180x24+0+0", 0.05, 20s));
-    EXPECT_EQ(CaptureOutput("identify -format '%w %h' '" + (dir.path() / "prompt.png").string() + "'"),
-              "640 480");
-    EXPECT_EQ(shots.Share("prompt", kLightGrey, "640x400+0+60"), 0.0) << "nothing else on the screen";
+    EXPECT_EQ(
+        CaptureOutput("identify -format '%w %h' '" + (dir.path() / "prompt.png").string() + "'"),
+        "640 480");
+    EXPECT_EQ(shots.Share("prompt", kLightGrey, "640x400+0+60"), 0.0)
+        << "nothing else on the screen";
     std::this_thread::sleep_for(1s);
     EXPECT_FALSE(velox.WaitForExit(0ms)) << "the end of standard input answered the prompt";
 
     // Y in the window answers; the title screen follows.
     EXPECT_EQ(shots.Key("y"), "");
-    EXPECT_TRUE(shots.ShowsWithin("intro", kBrightBlue, "", 0.05, 20s)) << "the logo and the floor are blue";
+    EXPECT_TRUE(shots.ShowsWithin("intro", kBrightBlue, "", 0.05, 20s))
+        << "the logo and the floor are blue";
 
     // A key ends the intro; after the fade the farewell's first page shows its blue logo
     // over a black screen, where the floor was.
     EXPECT_EQ(shots.Key("space"), "");
-    EXPECT_TRUE(WaitUntil([&] {
-        return shots.Take("page1") && shots.Share("page1", kBrightBlue, "640x200+0+0") > 0.05 &&
-               shots.Share("page1", kLit, "640x100+0+380") == 0.0;
-    }, 20s));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return shots.Take("page1") && shots.Share("page1", kBrightBlue, "640x200+0+0") > 0.05 &&
+                   shots.Share("page1", kLit, "640x100+0+380") == 0.0;
+        },
+        20s));
 
     // The four pauses take about twelve seconds; then the last page, with its green credits
     // line, stays on show.

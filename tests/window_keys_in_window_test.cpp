@@ -66,7 +66,7 @@ std::optional<bool> PointerHidden(const std::string& display_name) {
 }
 
 class WindowKeysRun {
-  public:
+public:
     WindowKeysRun(const std::string& display, const std::string& window)
         : display_(display), window_(window) {}
 
@@ -89,7 +89,7 @@ class WindowKeysRun {
                              " 2>/dev/null");
     }
 
-  private:
+private:
     std::string display_;
     std::string window_;
 };

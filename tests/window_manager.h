@@ -12,7 +12,7 @@
 #include "background_server.h"
 
 class WindowManager {
-  public:
+public:
     explicit WindowManager(const std::string& display) {
         if (std::system("command -v evilwm >/dev/null 2>&1 && command -v xprop >/dev/null 2>&1") !=
             0) {
@@ -38,7 +38,7 @@ class WindowManager {
 
     bool ok() const { return running_; }
 
-  private:
+private:
     pid_t pid_ = -1;
     bool running_ = false;
 };

@@ -14,7 +14,6 @@
 #include "velox_in_window.h"
 #include "x_display.h"
 
-
 TEST(RealWindow, ShowsTheTitleScreenAndAKeyEndsTheIntro) {
     XvfbDisplay display;
     if (!display.ok()) GTEST_SKIP() << "Xvfb is not installed";
@@ -27,8 +26,9 @@ TEST(RealWindow, ShowsTheTitleScreenAndAKeyEndsTheIntro) {
     // velox in the background; its standard input answers the prompt with "n".
     const pid_t pid = ::fork();
     if (pid == 0) {
-        const std::string command = "cd '" + dir.path().string() + "' && echo n > in.txt && " + env +
-                                    " exec '" VELOX_BINARY "' --scale 2 --console terminal < in.txt > out.txt 2> err.txt";
+        const std::string command =
+            "cd '" + dir.path().string() + "' && echo n > in.txt && " + env +
+            " exec '" VELOX_BINARY "' --scale 2 --console terminal < in.txt > out.txt 2> err.txt";
         ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -47,12 +47,16 @@ TEST(RealWindow, ShowsTheTitleScreenAndAKeyEndsTheIntro) {
     std::string window;
     int status = 0;
     bool ended_early = false;
-    ASSERT_TRUE(WaitUntil([&] {
-        if (::waitpid(pid, &status, WNOHANG) == pid) return reaper.reaped = ended_early = true;
-        window = CaptureOutput(xdotool + "search --onlyvisible --classname '^velox$' 2>/dev/null");
-        return !window.empty();
-    }, std::chrono::seconds(60))) << "no window appeared; the display holds:\n"
-                                  << CaptureOutput(env + " xwininfo -root -tree 2>&1");
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            if (::waitpid(pid, &status, WNOHANG) == pid) return reaper.reaped = ended_early = true;
+            window =
+                CaptureOutput(xdotool + "search --onlyvisible --classname '^velox$' 2>/dev/null");
+            return !window.empty();
+        },
+        std::chrono::seconds(60)))
+        << "no window appeared; the display holds:\n"
+        << CaptureOutput(env + " xwininfo -root -tree 2>&1");
     ASSERT_FALSE(ended_early) << "velox ended before its window appeared: "
                               << ReadFile(dir.path() / "err.txt");
     window = window.substr(0, window.find('\n'));
@@ -64,7 +68,8 @@ TEST(RealWindow, ShowsTheTitleScreenAndAKeyEndsTheIntro) {
     const std::string geometry = CaptureOutput("identify -format '%w %h' '" + shot + "'");
     EXPECT_EQ(geometry, "640 480");  // 320 x 240 times the scale: 4:3
     // The logo is blue, the floor grey and blue: the window is far from black.
-    const std::string stats = CaptureOutput("convert '" + shot + "' -format '%[fx:maxima.b] %[fx:mean]' info:");
+    const std::string stats =
+        CaptureOutput("convert '" + shot + "' -format '%[fx:maxima.b] %[fx:mean]' info:");
     double max_blue = 0, mean = 0;
     ASSERT_EQ(std::sscanf(stats.c_str(), "%lf %lf", &max_blue, &mean), 2) << stats;
     EXPECT_GT(max_blue, 0.8);
@@ -86,9 +91,8 @@ TEST(RealWindow, ShowsTheTitleScreenAndAKeyEndsTheIntro) {
     // One key in the window ends the intro; the end screen follows and the program exits.
     ASSERT_EQ(std::system((xdotool + "key --window " + window + " space").c_str()), 0);
     const bool exited = WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; },
-                                std::chrono::seconds(40));
+                                  std::chrono::seconds(40));
     reaper.reaped = exited;
     ASSERT_TRUE(exited) << "velox did not end after the key";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << ReadFile(dir.path() / "err.txt");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(dir.path() / "err.txt");
 }

@@ -15,7 +15,9 @@
 class XvfbDisplay {
 public:
     XvfbDisplay() {
-        if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdpyinfo >/dev/null 2>&1") != 0) return;
+        if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdpyinfo >/dev/null 2>&1") !=
+            0)
+            return;
         // A display number of our own: one that no lock file claims, away from the low
         // numbers desktops and other test runs take.
         int number = 300 + int(::getpid() % 4000);

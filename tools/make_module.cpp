@@ -115,13 +115,13 @@ void shape_one_shot(Pcm& s, std::size_t attack, std::size_t release) {
 
 // Deterministic white noise in [-1, 1).
 class Noise {
-  public:
+public:
     double next() {
         state_ = state_ * 1664525u + 1013904223u;
         return static_cast<double>(state_ >> 8) / 8388608.0 - 1.0;
     }
 
-  private:
+private:
     std::uint32_t state_ = 0x1994u;
 };
 
@@ -135,7 +135,7 @@ struct OnePole {
 
 // A second-order Butterworth section (RBJ cookbook), low- or high-pass.
 class Biquad {
-  public:
+public:
     enum class Kind { kLow, kHigh };
     Biquad(Kind kind, double cutoff_hz, double rate_hz) {
         const double w = 2.0 * kPi * cutoff_hz / rate_hz;
@@ -158,7 +158,7 @@ class Biquad {
         return y;
     }
 
-  private:
+private:
     double b0_ = 0, b1_ = 0, b2_ = 0, a1_ = 0, a2_ = 0;
     double x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0;
 };

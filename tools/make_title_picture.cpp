@@ -192,7 +192,7 @@ Glyph LetterX() {
 
 // A picture-sized layer of yes/no pixels.
 class Mask {
-  public:
+public:
     Mask() : bits_(kWidth * kHeight, 0) {}
 
     bool At(int x, int y) const {
@@ -217,7 +217,7 @@ class Mask {
         return grown;
     }
 
-  private:
+private:
     std::vector<std::uint8_t> bits_;
 };
 

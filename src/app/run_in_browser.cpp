@@ -27,7 +27,7 @@ namespace {
 
 // DOS standard output: the text screen shows it; the page has no terminal besides.
 class PageConsole final : public pc::Console {
-  public:
+public:
     int WriteStandardOutput(std::span<const std::uint8_t>) override { return 0; }
     bool StandardOutputIsDevice() const override { return true; }
     void WriteDirect(std::string_view) override {}
@@ -35,7 +35,7 @@ class PageConsole final : public pc::Console {
 
 // The diagnostic channel, passed on to the page (which a test reads).
 class PageProbe final : public pc::Probe {
-  public:
+public:
     explicit PageProbe(pc::Clock& clock) : clock_(clock) {}
     void At(pc::ProbePoint point, int n) override {
         const double machine_ms = double(clock_.Now()) / 1e6;
@@ -46,7 +46,7 @@ class PageProbe final : public pc::Probe {
             int(point), n, machine_ms);
     }
 
-  private:
+private:
     pc::Clock& clock_;
 };
 

@@ -179,10 +179,10 @@ public:
         const host::VideoModule* module = load_module(error);
         if (!module) return "cannot load the video module (" + error + ")";
         const auto container = host::VideoContainerFor(options.video_out);
-        encoder_ = module->open({options.video_out, container.value_or(host::VideoContainer::Mp4),
-                                 options.video_width, options.video_height,
-                                 host::AudioDevice::kWantedRate_hz},
-                                error);
+        encoder_ = module->open(
+            {options.video_out, container.value_or(host::VideoContainer::Mp4), options.video_width,
+             options.video_height, host::AudioDevice::kWantedRate_hz},
+            error);
         if (!encoder_) return error;
         progress_ = std::make_unique<host::VideoProgress>(
             host::VideoProgress::ErrorIsTerminal(),
@@ -290,9 +290,9 @@ int Run(const host::Options& options, host::SdlDevicesLoader load_devices, pc::P
     sound.Open(options, devices, machine, *clock, failures, video.Recorder());
     machine.player().WarmUp();
     const bool text_in_window =
-        !options.headless && host::ResolveConsole(options, terminal.InputIsTerminal(),
-                                                  terminal.OutputIsTerminal()) ==
-                                 host::ConsoleChoice::Window;
+        !options.headless &&
+        host::ResolveConsole(options, terminal.InputIsTerminal(), terminal.OutputIsTerminal()) ==
+            host::ConsoleChoice::Window;
     Monitor monitor(terminal, !text_in_window);
     machine.vga().AttachDisplay(&monitor);
 
@@ -326,8 +326,8 @@ int Run(const host::Options& options, host::SdlDevicesLoader load_devices, pc::P
 
 }  // namespace
 
-int RunVelox(const host::Options& options, host::SdlDevicesLoader load_devices,
-             pc::Probe* observer, host::VideoModuleLoader load_video) {
+int RunVelox(const host::Options& options, host::SdlDevicesLoader load_devices, pc::Probe* observer,
+             host::VideoModuleLoader load_video) {
     // Before any thread exists, so that none of them takes a stop request it does not watch
     // for: SDL's and the sound server's threads start while the window module loads.
     host::SignalWatch::BlockStopSignals();

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "driver/quit_hook.h"
+#include "driver/random.h"
 #include "effects/floor_grid.h"
 #include "effects/floor_renderer.h"
 #include "effects/scroll_text.h"
 #include "effects/scroller.h"
 #include "effects/stars.h"
-#include "driver/random.h"
 #include "endscreen/show_end_screen.h"
 #include "music/module_file.h"
 #include "music/player_settings.h"
@@ -89,15 +89,32 @@ void ShutDown() {
 
 void StepFloor() {
     switch (direction) {
-        case 1: currentFrame = currentFrame->north; break;
-        case 2: currentFrame = currentFrame->north->east; break;
-        case 3: currentFrame = currentFrame->east; break;
-        case 4: currentFrame = currentFrame->south->east; break;
-        case 5: currentFrame = currentFrame->south; break;
-        case 6: currentFrame = currentFrame->south->west; break;
-        case 7: currentFrame = currentFrame->west; break;
-        case 8: currentFrame = currentFrame->north->west; break;
-        default: break;  // no walk yet: the floor stands still
+        case 1:
+            currentFrame = currentFrame->north;
+            break;
+        case 2:
+            currentFrame = currentFrame->north->east;
+            break;
+        case 3:
+            currentFrame = currentFrame->east;
+            break;
+        case 4:
+            currentFrame = currentFrame->south->east;
+            break;
+        case 5:
+            currentFrame = currentFrame->south;
+            break;
+        case 6:
+            currentFrame = currentFrame->south->west;
+            break;
+        case 7:
+            currentFrame = currentFrame->west;
+            break;
+        case 8:
+            currentFrame = currentFrame->north->west;
+            break;
+        default:
+            break;  // no walk yet: the floor stands still
     }
 }
 

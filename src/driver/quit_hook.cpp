@@ -10,7 +10,9 @@ void InstallQuitHook(pc::InterruptHandler handler) {
     pc::DosSetVector(pc::kKeyboardInterrupt, handler);
 }
 
-void RemoveQuitHook() { pc::DosSetVector(pc::kKeyboardInterrupt, savedKeyboardVector); }
+void RemoveQuitHook() {
+    pc::DosSetVector(pc::kKeyboardInterrupt, savedKeyboardVector);
+}
 
 void QuitKeyHandler() {
     // The system's handler reads the key, acknowledges the controller and fills the BIOS

@@ -22,10 +22,16 @@ constexpr double kBandShrink = 0.75;
 
 // Real-number Round: to nearest, halves away from zero. Trunc: towards zero. Doubles give
 // the same results as the 6-byte reals here, since no quotient lies near a tie.
-std::int16_t Round(double x) { return static_cast<std::int16_t>(std::round(x)); }
-std::int16_t Trunc(double x) { return static_cast<std::int16_t>(std::trunc(x)); }
+std::int16_t Round(double x) {
+    return static_cast<std::int16_t>(std::round(x));
+}
+std::int16_t Trunc(double x) {
+    return static_cast<std::int16_t>(std::trunc(x));
+}
 
-std::uint8_t& Pixel(int x, int y) { return pc::VideoRam()[y * kScreenWidth + x]; }
+std::uint8_t& Pixel(int x, int y) {
+    return pc::VideoRam()[y * kScreenWidth + x];
+}
 
 // Keeps the depth slice, reverses the phase: 16 (q - 1) + s becomes 16 (q - 1) + 17 - s.
 std::uint8_t Mirror(std::uint8_t v) {
@@ -91,7 +97,8 @@ void DrawFloor() {
     // The left half mirrors the right: x = 160..319 onto x = 159..0.
     for (int i = 1; i <= kFloorRows; ++i) {
         for (int c = 161; c <= kLastColumn; ++c) {
-            Pixel(kLastColumn - c, kScreenHeight - 1 - i) = Mirror(Pixel(c - 1, kScreenHeight - 1 - i));
+            Pixel(kLastColumn - c, kScreenHeight - 1 - i) =
+                Mirror(Pixel(c - 1, kScreenHeight - 1 - i));
         }
     }
 

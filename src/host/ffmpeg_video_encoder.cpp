@@ -132,7 +132,7 @@ using FormatContext = std::unique_ptr<AVFormatContext, FormatContextFree>;
 using IoContext = std::unique_ptr<AVIOContext, IoContextFree>;
 
 class FfmpegVideoEncoder final : public VideoEncoder {
-  public:
+public:
     explicit FfmpegVideoEncoder(const VideoSettings& settings)
         : settings_(settings), container_(ContainerFor(settings.container)) {}
 
@@ -222,7 +222,7 @@ class FfmpegVideoEncoder final : public VideoEncoder {
     std::int64_t Pictures() const override { return pictures_; }
     std::uint64_t BytesWritten() const override { return size_; }
 
-  private:
+private:
     bool Failed() const { return !error_.empty() || finished_; }
 
     // Records the first failure and removes the unfinished file at once (a full disk gets its

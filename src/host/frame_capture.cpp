@@ -31,12 +31,21 @@ FrameCapture::FrameCapture(std::string directory, pc::Machine& machine, FailureR
 std::string FrameCapture::FileName(pc::ProbePoint point, int n) {
     char name[32];
     switch (point) {
-        case pc::ProbePoint::FrameLoopStart: return "frame-000000.png";
-        case pc::ProbePoint::PassEnd: std::snprintf(name, sizeof name, "frame-%06d.png", n); return name;
-        case pc::ProbePoint::FadePassEnd: std::snprintf(name, sizeof name, "fade-%02d.png", n); return name;
-        case pc::ProbePoint::KeyWaitBegins: return n == 1 ? "text-prompt.png" : "";
-        case pc::ProbePoint::TextWaitBegins: std::snprintf(name, sizeof name, "text-%02d.png", n); return name;
-        default: return "";
+        case pc::ProbePoint::FrameLoopStart:
+            return "frame-000000.png";
+        case pc::ProbePoint::PassEnd:
+            std::snprintf(name, sizeof name, "frame-%06d.png", n);
+            return name;
+        case pc::ProbePoint::FadePassEnd:
+            std::snprintf(name, sizeof name, "fade-%02d.png", n);
+            return name;
+        case pc::ProbePoint::KeyWaitBegins:
+            return n == 1 ? "text-prompt.png" : "";
+        case pc::ProbePoint::TextWaitBegins:
+            std::snprintf(name, sizeof name, "text-%02d.png", n);
+            return name;
+        default:
+            return "";
     }
 }
 

@@ -37,7 +37,8 @@ bool Readable(int timeout_ms) {
 bool ReadableOrWoken(int wake_fd, int timeout_ms) {
     pollfd fds[] = {{STDIN_FILENO, POLLIN, 0}, {wake_fd, POLLIN, 0}};
     const int watched = wake_fd >= 0 ? 2 : 1;
-    return ::poll(fds, nfds_t(watched), timeout_ms) > 0 && (fds[0].revents & (POLLIN | POLLHUP)) != 0;
+    return ::poll(fds, nfds_t(watched), timeout_ms) > 0 &&
+           (fds[0].revents & (POLLIN | POLLHUP)) != 0;
 }
 
 }  // namespace
@@ -103,7 +104,8 @@ void KeyInput::ReadTerminal() {
                 return;
             }
             const std::uint8_t code = ScanCodeForCharacter(byte).value_or(kSpaceKey);
-            if (held != kNoKey && held != code) machine_.SendKey(std::uint8_t(held) | pc::kBreakBit);
+            if (held != kNoKey && held != code)
+                machine_.SendKey(std::uint8_t(held) | pc::kBreakBit);
             if (machine_.WaitingForKey()) {
                 // A key the program waits for (the sound prompt) is struck: it comes up as
                 // soon as the program has read it, long before the intro counts keys.

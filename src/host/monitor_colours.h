@@ -14,7 +14,7 @@
 namespace host {
 
 class MonitorColours {
-  public:
+public:
     // `text` with its colour changes (ESC[...m) written whole; anything else passes as it is.
     // A sequence split across calls is held back until its end arrives.
     std::string Apply(std::string_view text);
@@ -24,7 +24,7 @@ class MonitorColours {
     // it was.
     std::string ClearScreen() const;
 
-  private:
+private:
     void Select(std::string_view parameters);
 
     enum class State { Text, Escape, Sequence };

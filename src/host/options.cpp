@@ -1,7 +1,6 @@
 #include "host/options.h"
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -95,8 +94,9 @@ CLI::Validator VideoSize() {
                 return text + " is not 4:3 (the monitor's shape), as 1600x1200, 1024x768, 640x480";
             }
             if (width % 2 != 0 || height % 2 != 0) {
-                return text + " has an odd side; 4:2:0 video needs both even (the width a "
-                              "multiple of 8)";
+                return text +
+                       " has an odd side; 4:2:0 video needs both even (the width a "
+                       "multiple of 8)";
             }
             if (width < kMinVideoWidth || width > kMaxVideoWidth) {
                 return text + " is outside " + std::to_string(kMinVideoWidth) + "x" +

@@ -76,9 +76,9 @@ bool SettledAsFile(const char* option, const std::string& path, struct stat& sta
     }
     if (exists && !S_ISREG(status.st_mode)) return false;
     if (auto problem = FolderProblem(FolderOf(path))) {
-        verdict = Line(option, path,
-                       std::string(exists ? "cannot be replaced (" : "cannot be created (") +
-                           *problem + ")");
+        verdict = Line(
+            option, path,
+            std::string(exists ? "cannot be replaced (" : "cannot be created (") + *problem + ")");
     }
     return true;
 }

@@ -98,7 +98,8 @@ std::string WriteScreenPng(const std::string& path, const pc::VideoMemory& pixel
     return WritePng(path, EncodeScreenPng(pixels, dac));
 }
 
-std::string WriteTextPng(const std::string& path, const pc::TextScreen& screen, std::int64_t frame) {
+std::string WriteTextPng(const std::string& path, const pc::TextScreen& screen,
+                         std::int64_t frame) {
     return WritePng(path, EncodeTextPng(screen, frame));
 }
 

@@ -17,65 +17,123 @@ std::vector<std::uint8_t> PcScanCode(SDL_Scancode position) {
     }
     constexpr std::uint8_t E0 = pc::kExtendedPrefix;
     switch (position) {
-        case SDL_SCANCODE_RETURN: return {0x1C};
-        case SDL_SCANCODE_ESCAPE: return {0x01};
-        case SDL_SCANCODE_BACKSPACE: return {0x0E};
-        case SDL_SCANCODE_TAB: return {0x0F};
-        case SDL_SCANCODE_SPACE: return {0x39};
-        case SDL_SCANCODE_MINUS: return {0x0C};
-        case SDL_SCANCODE_EQUALS: return {0x0D};
-        case SDL_SCANCODE_LEFTBRACKET: return {0x1A};
-        case SDL_SCANCODE_RIGHTBRACKET: return {0x1B};
+        case SDL_SCANCODE_RETURN:
+            return {0x1C};
+        case SDL_SCANCODE_ESCAPE:
+            return {0x01};
+        case SDL_SCANCODE_BACKSPACE:
+            return {0x0E};
+        case SDL_SCANCODE_TAB:
+            return {0x0F};
+        case SDL_SCANCODE_SPACE:
+            return {0x39};
+        case SDL_SCANCODE_MINUS:
+            return {0x0C};
+        case SDL_SCANCODE_EQUALS:
+            return {0x0D};
+        case SDL_SCANCODE_LEFTBRACKET:
+            return {0x1A};
+        case SDL_SCANCODE_RIGHTBRACKET:
+            return {0x1B};
         case SDL_SCANCODE_BACKSLASH:
-        case SDL_SCANCODE_NONUSHASH: return {0x2B};
-        case SDL_SCANCODE_SEMICOLON: return {0x27};
-        case SDL_SCANCODE_APOSTROPHE: return {0x28};
-        case SDL_SCANCODE_GRAVE: return {0x29};
-        case SDL_SCANCODE_COMMA: return {0x33};
-        case SDL_SCANCODE_PERIOD: return {0x34};
-        case SDL_SCANCODE_SLASH: return {0x35};
-        case SDL_SCANCODE_NONUSBACKSLASH: return {0x56};
-        case SDL_SCANCODE_CAPSLOCK: return {0x3A};
-        case SDL_SCANCODE_F11: return {0x57};
-        case SDL_SCANCODE_F12: return {0x58};
-        case SDL_SCANCODE_LCTRL: return {0x1D};
-        case SDL_SCANCODE_LSHIFT: return {0x2A};
-        case SDL_SCANCODE_LALT: return {0x38};
-        case SDL_SCANCODE_RSHIFT: return {0x36};
-        case SDL_SCANCODE_RCTRL: return {E0, 0x1D};
-        case SDL_SCANCODE_RALT: return {E0, 0x38};
-        case SDL_SCANCODE_LGUI: return {E0, 0x5B};
-        case SDL_SCANCODE_RGUI: return {E0, 0x5C};
-        case SDL_SCANCODE_APPLICATION: return {E0, 0x5D};
-        case SDL_SCANCODE_UP: return {E0, 0x48};
-        case SDL_SCANCODE_DOWN: return {E0, 0x50};
-        case SDL_SCANCODE_LEFT: return {E0, 0x4B};
-        case SDL_SCANCODE_RIGHT: return {E0, 0x4D};
-        case SDL_SCANCODE_INSERT: return {E0, 0x52};
-        case SDL_SCANCODE_DELETE: return {E0, 0x53};
-        case SDL_SCANCODE_HOME: return {E0, 0x47};
-        case SDL_SCANCODE_END: return {E0, 0x4F};
-        case SDL_SCANCODE_PAGEUP: return {E0, 0x49};
-        case SDL_SCANCODE_PAGEDOWN: return {E0, 0x51};
-        case SDL_SCANCODE_SCROLLLOCK: return {0x46};
-        case SDL_SCANCODE_NUMLOCKCLEAR: return {0x45};
-        case SDL_SCANCODE_KP_DIVIDE: return {E0, 0x35};
-        case SDL_SCANCODE_KP_MULTIPLY: return {0x37};
-        case SDL_SCANCODE_KP_MINUS: return {0x4A};
-        case SDL_SCANCODE_KP_PLUS: return {0x4E};
-        case SDL_SCANCODE_KP_ENTER: return {E0, 0x1C};
-        case SDL_SCANCODE_KP_7: return {0x47};
-        case SDL_SCANCODE_KP_8: return {0x48};
-        case SDL_SCANCODE_KP_9: return {0x49};
-        case SDL_SCANCODE_KP_4: return {0x4B};
-        case SDL_SCANCODE_KP_5: return {0x4C};
-        case SDL_SCANCODE_KP_6: return {0x4D};
-        case SDL_SCANCODE_KP_1: return {0x4F};
-        case SDL_SCANCODE_KP_2: return {0x50};
-        case SDL_SCANCODE_KP_3: return {0x51};
-        case SDL_SCANCODE_KP_0: return {0x52};
-        case SDL_SCANCODE_KP_PERIOD: return {0x53};
-        default: return {};
+        case SDL_SCANCODE_NONUSHASH:
+            return {0x2B};
+        case SDL_SCANCODE_SEMICOLON:
+            return {0x27};
+        case SDL_SCANCODE_APOSTROPHE:
+            return {0x28};
+        case SDL_SCANCODE_GRAVE:
+            return {0x29};
+        case SDL_SCANCODE_COMMA:
+            return {0x33};
+        case SDL_SCANCODE_PERIOD:
+            return {0x34};
+        case SDL_SCANCODE_SLASH:
+            return {0x35};
+        case SDL_SCANCODE_NONUSBACKSLASH:
+            return {0x56};
+        case SDL_SCANCODE_CAPSLOCK:
+            return {0x3A};
+        case SDL_SCANCODE_F11:
+            return {0x57};
+        case SDL_SCANCODE_F12:
+            return {0x58};
+        case SDL_SCANCODE_LCTRL:
+            return {0x1D};
+        case SDL_SCANCODE_LSHIFT:
+            return {0x2A};
+        case SDL_SCANCODE_LALT:
+            return {0x38};
+        case SDL_SCANCODE_RSHIFT:
+            return {0x36};
+        case SDL_SCANCODE_RCTRL:
+            return {E0, 0x1D};
+        case SDL_SCANCODE_RALT:
+            return {E0, 0x38};
+        case SDL_SCANCODE_LGUI:
+            return {E0, 0x5B};
+        case SDL_SCANCODE_RGUI:
+            return {E0, 0x5C};
+        case SDL_SCANCODE_APPLICATION:
+            return {E0, 0x5D};
+        case SDL_SCANCODE_UP:
+            return {E0, 0x48};
+        case SDL_SCANCODE_DOWN:
+            return {E0, 0x50};
+        case SDL_SCANCODE_LEFT:
+            return {E0, 0x4B};
+        case SDL_SCANCODE_RIGHT:
+            return {E0, 0x4D};
+        case SDL_SCANCODE_INSERT:
+            return {E0, 0x52};
+        case SDL_SCANCODE_DELETE:
+            return {E0, 0x53};
+        case SDL_SCANCODE_HOME:
+            return {E0, 0x47};
+        case SDL_SCANCODE_END:
+            return {E0, 0x4F};
+        case SDL_SCANCODE_PAGEUP:
+            return {E0, 0x49};
+        case SDL_SCANCODE_PAGEDOWN:
+            return {E0, 0x51};
+        case SDL_SCANCODE_SCROLLLOCK:
+            return {0x46};
+        case SDL_SCANCODE_NUMLOCKCLEAR:
+            return {0x45};
+        case SDL_SCANCODE_KP_DIVIDE:
+            return {E0, 0x35};
+        case SDL_SCANCODE_KP_MULTIPLY:
+            return {0x37};
+        case SDL_SCANCODE_KP_MINUS:
+            return {0x4A};
+        case SDL_SCANCODE_KP_PLUS:
+            return {0x4E};
+        case SDL_SCANCODE_KP_ENTER:
+            return {E0, 0x1C};
+        case SDL_SCANCODE_KP_7:
+            return {0x47};
+        case SDL_SCANCODE_KP_8:
+            return {0x48};
+        case SDL_SCANCODE_KP_9:
+            return {0x49};
+        case SDL_SCANCODE_KP_4:
+            return {0x4B};
+        case SDL_SCANCODE_KP_5:
+            return {0x4C};
+        case SDL_SCANCODE_KP_6:
+            return {0x4D};
+        case SDL_SCANCODE_KP_1:
+            return {0x4F};
+        case SDL_SCANCODE_KP_2:
+            return {0x50};
+        case SDL_SCANCODE_KP_3:
+            return {0x51};
+        case SDL_SCANCODE_KP_0:
+            return {0x52};
+        case SDL_SCANCODE_KP_PERIOD:
+            return {0x53};
+        default:
+            return {};
     }
 }
 

@@ -7,7 +7,6 @@
 #include <emmintrin.h>
 #endif
 
-
 namespace host {
 
 namespace {
@@ -46,9 +45,12 @@ template <>
 void ExpandBy<3>(const std::uint32_t* line, std::uint32_t* out, int width) {
     for (int x = 0; x < width; x += 4, out += 12) {
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 0, 0, 0)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 1, 1)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 2)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 0, 0, 0)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4),
+                         _mm_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 1, 1)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8),
+                         _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 2)));
     }
 }
 
@@ -56,10 +58,14 @@ template <>
 void ExpandBy<4>(const std::uint32_t* line, std::uint32_t* out, int width) {
     for (int x = 0; x < width; x += 4, out += 16) {
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi32(p, _MM_SHUFFLE(0, 0, 0, 0)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 1, 1, 1)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 2, 2)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 3)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_shuffle_epi32(p, _MM_SHUFFLE(0, 0, 0, 0)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4),
+                         _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 1, 1, 1)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8),
+                         _mm_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 2, 2)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12),
+                         _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 3)));
     }
 }
 #endif
@@ -67,10 +73,18 @@ void ExpandBy<4>(const std::uint32_t* line, std::uint32_t* out, int width) {
 // `width` is a multiple of 4 (the vector loops take four pixels at a time).
 void ExpandRow(const std::uint32_t* line, std::uint32_t* out, int factor, int width) {
     switch (factor) {
-        case 1: std::copy_n(line, width, out); break;
-        case 2: ExpandBy<2>(line, out, width); break;
-        case 3: ExpandBy<3>(line, out, width); break;
-        case 4: ExpandBy<4>(line, out, width); break;
+        case 1:
+            std::copy_n(line, width, out);
+            break;
+        case 2:
+            ExpandBy<2>(line, out, width);
+            break;
+        case 3:
+            ExpandBy<3>(line, out, width);
+            break;
+        case 4:
+            ExpandBy<4>(line, out, width);
+            break;
         default:
             for (int x = 0; x < width; ++x) out = std::fill_n(out, factor, line[x]);
     }
@@ -91,10 +105,12 @@ void BlendRow(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weig
         const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
         const __m128i low = _mm_srli_epi16(
             _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, zero), first_weight),
-                          _mm_mullo_epi16(_mm_unpacklo_epi8(pb, zero), second_weight)), 8);
+                          _mm_mullo_epi16(_mm_unpacklo_epi8(pb, zero), second_weight)),
+            8);
         const __m128i high = _mm_srli_epi16(
             _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pa, zero), first_weight),
-                          _mm_mullo_epi16(_mm_unpackhi_epi8(pb, zero), second_weight)), 8);
+                          _mm_mullo_epi16(_mm_unpackhi_epi8(pb, zero), second_weight)),
+            8);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
                          _mm_or_si128(_mm_packus_epi16(low, high), opaque));
     }
@@ -115,8 +131,7 @@ std::vector<SharpScaler::Tap> SharpScaler::Taps(int source_size, int factor, int
         const int first = std::clamp(int(std::floor(at)), 0, enlarged - 1);
         const int second = std::min(first + 1, enlarged - 1);
         const double fraction = std::clamp(at - std::floor(at), 0.0, 1.0);
-        Tap tap{first / factor, second / factor,
-                std::uint32_t(std::lround(fraction * kWeightOne))};
+        Tap tap{first / factor, second / factor, std::uint32_t(std::lround(fraction * kWeightOne))};
         if (tap.first == tap.second || tap.weight == 0) tap = {tap.first, tap.first, 0};
         if (tap.weight == kWeightOne) tap = {tap.second, tap.second, 0};
         taps[std::size_t(i)] = tap;
@@ -157,8 +172,8 @@ std::vector<std::pair<int, int>> SharpScaler::ScaleChanged(const std::uint32_t* 
     return ScaleRows(source, target, target_pitch, &changed);
 }
 
-std::vector<std::pair<int, int>> SharpScaler::ScaleRows(const std::uint32_t* source, std::uint32_t* target,
-                                                        int target_pitch,
+std::vector<std::pair<int, int>> SharpScaler::ScaleRows(const std::uint32_t* source,
+                                                        std::uint32_t* target, int target_pitch,
                                                         const std::vector<bool>* changed) const {
     std::vector<std::pair<int, int>> runs;
     bool previous_written = false;
@@ -168,16 +183,18 @@ std::vector<std::pair<int, int>> SharpScaler::ScaleRows(const std::uint32_t* sou
             !changed || (*changed)[std::size_t(r.first)] || (*changed)[std::size_t(r.second)];
         if (write) {
             ScaleRow(source, target, target_pitch, y, previous_written);
-            if (previous_written) ++runs.back().second;
-            else runs.push_back({y, 1});
+            if (previous_written)
+                ++runs.back().second;
+            else
+                runs.push_back({y, 1});
         }
         previous_written = write;
     }
     return runs;
 }
 
-void SharpScaler::ScaleRow(const std::uint32_t* source, std::uint32_t* target, int target_pitch, int y,
-                           bool previous_row_written) const {
+void SharpScaler::ScaleRow(const std::uint32_t* source, std::uint32_t* target, int target_pitch,
+                           int y, bool previous_row_written) const {
     const Tap& r = rows_[std::size_t(y)];
     std::uint32_t* out = target + std::size_t(y) * std::size_t(target_pitch);
     if (previous_row_written) {

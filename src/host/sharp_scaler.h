@@ -30,8 +30,8 @@ public:
     // The same, but only the output rows made from source rows flagged in `changed` (one flag
     // a source row); the rest of `target` must still hold the previous frame. Returns the runs of
     // output rows written, as (first row, row count).
-    std::vector<std::pair<int, int>> ScaleChanged(const std::uint32_t* source, std::uint32_t* target,
-                                                  int target_pitch,
+    std::vector<std::pair<int, int>> ScaleChanged(const std::uint32_t* source,
+                                                  std::uint32_t* target, int target_pitch,
                                                   const std::vector<bool>& changed) const;
 
     // One output position's two source positions and the second one's weight (0..256).
@@ -57,7 +57,7 @@ private:
     int factor_y_ = 1;
     std::vector<Tap> columns_;
     std::vector<Tap> rows_;
-    bool columns_exact_ = false;  // every column takes one source pixel whole
+    bool columns_exact_ = false;    // every column takes one source pixel whole
     std::vector<int> column_runs_;  // then: how many columns each source pixel fills
     mutable std::vector<std::uint32_t> row_;
 };

@@ -69,18 +69,21 @@ SoundDevice::SoundDevice(pc::PlayerKit& kit) : kit_(kit) {
         std::string error;  // SDL keeps its error per thread
     };
     const auto opened = std::make_shared<Opened>();
-    const bool in_time = RunWithin("velox-sound-open", [wanted, opened] {
-        opened->initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-        if (!opened->initialised) {
-            opened->error = SDL_GetError();
-            return;
-        }
-        // The kit resamples to whatever rate the device runs at; SDL only spreads the mono
-        // samples over the device's channels and format.
-        opened->device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &opened->obtained,
-                                             SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-        if (opened->device == 0) opened->error = SDL_GetError();
-    }, kOpenWait);
+    const bool in_time = RunWithin(
+        "velox-sound-open",
+        [wanted, opened] {
+            opened->initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+            if (!opened->initialised) {
+                opened->error = SDL_GetError();
+                return;
+            }
+            // The kit resamples to whatever rate the device runs at; SDL only spreads the mono
+            // samples over the device's channels and format.
+            opened->device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &opened->obtained,
+                                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+            if (opened->device == 0) opened->error = SDL_GetError();
+        },
+        kOpenWait);
     if (!in_time) {
         unavailable_ = "the sound server did not answer within " +
                        std::to_string(kOpenWait.count() / 1000) + " s";
@@ -104,10 +107,13 @@ SoundDevice::~SoundDevice() {
     // Closing waits for SDL's audio thread, and that thread waits on the device: on a sound
     // server that has stopped answering, for ever. The program's work is done by now, so it
     // waits a while and then leaves the device behind rather than hang at its end.
-    RunWithin("velox-sound-close", [device = device_] {
-        if (device != 0) SDL_CloseAudioDevice(device);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }, kCloseWait);
+    RunWithin(
+        "velox-sound-close",
+        [device = device_] {
+            if (device != 0) SDL_CloseAudioDevice(device);
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        },
+        kCloseWait);
 }
 
 void SoundDevice::Resume() {

@@ -55,8 +55,8 @@ Terminal::Terminal() {
     std::setlocale(LC_CTYPE, "");
     output_is_terminal_ = ::isatty(STDOUT_FILENO) == 1;
     struct stat status {};
-    output_is_device_ = output_is_terminal_ ||
-                        (::fstat(STDOUT_FILENO, &status) == 0 && S_ISCHR(status.st_mode));
+    output_is_device_ =
+        output_is_terminal_ || (::fstat(STDOUT_FILENO, &status) == 0 && S_ISCHR(status.st_mode));
     output_is_utf8_ = output_is_terminal_ && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     if (::isatty(STDIN_FILENO) == 1) {
         termios mode{};

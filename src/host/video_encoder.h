@@ -31,7 +31,7 @@ struct VideoSettings {
 using RowRun = std::pair<int, int>;
 
 class VideoEncoder {
-  public:
+public:
     virtual ~VideoEncoder() = default;  // unfinished: the file is removed
 
     // The next retrace's picture: Height() rows of Width() pixels 0xAARRGGBB, rows `pitch`

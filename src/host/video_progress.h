@@ -14,7 +14,7 @@
 namespace host {
 
 class VideoProgress {
-  public:
+public:
     static constexpr int kInterval_ms = 250;
 
     // `shown`: standard error is a terminal. `shares_terminal`: standard output is that same
@@ -36,7 +36,7 @@ class VideoProgress {
     static std::string Line(std::int64_t pictures, std::uint64_t bytes, double elapsed_s, int pass,
                             std::optional<int> passes);
 
-  private:
+private:
     void Show(std::int64_t pictures, std::uint64_t bytes);
 
     bool shown_;

@@ -23,7 +23,7 @@
 namespace host {
 
 class VideoRecorder final : public pc::Probe {
-  public:
+public:
     // Called once, with "PATH: reason", when the file fails; the run goes on without it.
     using FailureReport = std::function<void(const std::string& what)>;
 
@@ -43,7 +43,7 @@ class VideoRecorder final : public pc::Probe {
 
     std::int64_t Pictures() const { return next_retrace_; }
 
-  private:
+private:
     void FilmUntil(pc::Nanoseconds moment);
     void Film(std::int64_t retrace);
     // The screen at `retrace` as 0xAARRGGBB into source_; false if it is the picture before.

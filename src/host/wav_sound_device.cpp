@@ -11,9 +11,8 @@ WavSoundDevice::WavSoundDevice(pc::PlayerKit& kit, int rate_hz, std::vector<Sink
     : kit_(kit), rate_hz_(rate_hz), sinks_(std::move(sinks)) {}
 
 WavSoundDevice::WavSoundDevice(pc::PlayerKit& kit, WavWriter& wav)
-    : WavSoundDevice(kit, wav.Rate_hz(), {[&wav](std::span<const float> samples) {
-                         wav.Append(samples);
-                     }}) {}
+    : WavSoundDevice(kit, wav.Rate_hz(),
+                     {[&wav](std::span<const float> samples) { wav.Append(samples); }}) {}
 
 WavSoundDevice::~WavSoundDevice() {
     if (clock_) clock_->RemoveAdvanceListener(listener_);

@@ -18,7 +18,7 @@ namespace host {
 
 namespace {
 
-constexpr int kAspectWidth = 320;   // 320 x 200 is shown at the shape of 320 x 240
+constexpr int kAspectWidth = 320;  // 320 x 200 is shown at the shape of 320 x 240
 constexpr int kAspectHeight = 240;
 constexpr int kDefaultScale = 3;
 constexpr double kDesktopShare = 0.85;  // the default window leaves room around it
@@ -176,7 +176,8 @@ std::optional<std::string> Window::ProbeDisplay() {
     }
     // SDL falls back to drivers that show nothing; those count only when asked for by name.
     const std::string driver = SDL_GetCurrentVideoDriver();
-    if ((driver == "offscreen" || driver == "dummy") && !(asked_for_driver && driver == requested)) {
+    if ((driver == "offscreen" || driver == "dummy") &&
+        !(asked_for_driver && driver == requested)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         const std::string named = DisplaysNamed();
         return named.empty() ? "no X11 or Wayland display"
@@ -217,7 +218,8 @@ Window::Window(const WindowSettings& settings, pc::Machine& machine)
     pointer_moved_ms_ = SDL_GetTicks64();
     UpdatePointer();
     if (GraphicsProcessorPresent()) {
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        renderer_ =
+            SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     }
     if (!renderer_ || RendererIsSoftware()) {
         // The window's own surface, filled by the CPU, shown with shared memory: no
@@ -240,7 +242,8 @@ bool Window::RendererIsSoftware() const {
     constexpr unsigned kGlRenderer = 0x1F01;
     using GetString = const unsigned char* (*)(unsigned);
     const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    const char* name = get_string ? reinterpret_cast<const char*>(get_string(kGlRenderer)) : nullptr;
+    const char* name =
+        get_string ? reinterpret_cast<const char*>(get_string(kGlRenderer)) : nullptr;
     if (!name) return false;
     for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software"}) {
         if (std::strstr(name, software)) return true;
@@ -348,7 +351,9 @@ void Window::ApplyMode(int mode) {
     }
 }
 
-std::int64_t Window::RetraceNow() { return pc::Vga::FrameAt(machine_.clock().Now()); }
+std::int64_t Window::RetraceNow() {
+    return pc::Vga::FrameAt(machine_.clock().Now());
+}
 
 void Window::PumpEvents(const std::function<bool(const SDL_Event&)>& handle) {
     int timeout_ms = int(kEventWait_ms);
@@ -574,8 +579,10 @@ void Window::PresentText() {
     for (int i = 0; i < kTextColours; ++i) colours[std::size_t(i)] = TextColourArgb(i);
     next_frame_.width = kTextWidth;
     next_frame_.height = kTextHeight;
-    if (next_frame_.pixels.size() < std::size_t(kTextPixels)) next_frame_.pixels.resize(kTextPixels);
-    for (int i = 0; i < kTextPixels; ++i) next_frame_.pixels[std::size_t(i)] = colours[text_pixels_[std::size_t(i)]];
+    if (next_frame_.pixels.size() < std::size_t(kTextPixels))
+        next_frame_.pixels.resize(kTextPixels);
+    for (int i = 0; i < kTextPixels; ++i)
+        next_frame_.pixels[std::size_t(i)] = colours[text_pixels_[std::size_t(i)]];
     Show(next_frame_);
 }
 
@@ -606,8 +613,8 @@ void Window::PresentOnSurface(const Picture& picture) {
     bool any = !surface_valid_;
     for (int y = 0; y < picture.height && surface_valid_; ++y) {
         const auto row = frame.begin() + y * picture.width;
-        changed[std::size_t(y)] = !std::equal(row, row + picture.width,
-                                              shown_frame_.pixels.begin() + y * picture.width);
+        changed[std::size_t(y)] =
+            !std::equal(row, row + picture.width, shown_frame_.pixels.begin() + y * picture.width);
         any = any || changed[std::size_t(y)];
     }
     if (!any) return;
@@ -634,7 +641,8 @@ void Window::PresentOnSurface(const Picture& picture) {
     auto* pixels = static_cast<std::uint32_t*>(surface->pixels) + target.y * pitch + target.x;
     const bool argb = surface->format->Rmask == 0xFF0000 && surface->format->Bmask == 0xFF;
     if (argb) {
-        for (const auto& [first, count] : scaler_.ScaleChanged(frame.data(), pixels, pitch, changed)) {
+        for (const auto& [first, count] :
+             scaler_.ScaleChanged(frame.data(), pixels, pitch, changed)) {
             rects.push_back({target.x, target.y + first, target.w, count});
         }
     } else {
@@ -654,8 +662,8 @@ void Window::PresentWithRenderer() {
     const int source_height = shown_frame_.height;
     if (source_width != screen_width_ || source_height != screen_height_) {
         if (screen_) SDL_DestroyTexture(screen_);
-        screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                    source_width, source_height);
+        screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                    SDL_TEXTUREACCESS_STREAMING, source_width, source_height);
         SDL_SetTextureScaleMode(screen_, SDL_ScaleModeNearest);
         screen_width_ = source_width;
         screen_height_ = source_height;

@@ -79,10 +79,10 @@ private:
     const bool text_mode_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* screen_ = nullptr;   // the picture as scanned out or drawn
+    SDL_Texture* screen_ = nullptr;  // the picture as scanned out or drawn
     int screen_width_ = 0;
     int screen_height_ = 0;
-    SDL_Texture* sharp_ = nullptr;    // whole-multiple enlargement, nearest neighbour
+    SDL_Texture* sharp_ = nullptr;  // whole-multiple enlargement, nearest neighbour
     int sharp_width_ = 0;
     int sharp_height_ = 0;
     // Without a graphics processor the CPU scales straight into the window's own surface,

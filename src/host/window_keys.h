@@ -22,7 +22,7 @@ struct KeyStroke {
 };
 
 class WindowKeys {
-  public:
+public:
     struct Outcome {
         bool toggle_fullscreen = false;
         std::vector<KeyStroke> to_pc;  // in order
@@ -31,7 +31,7 @@ class WindowKeys {
     // A key event in the window (`repeat`: the keyboard's auto-repeat of a key held down).
     Outcome Take(SDL_Scancode position, bool released, bool repeat);
 
-  private:
+private:
     // Where each Alt key stands: up, down and held back, down and sent to the PC, or down
     // and used for the window's combination.
     enum class AltState { Up, HeldBack, Sent, Used };

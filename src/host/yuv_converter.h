@@ -50,7 +50,7 @@ struct YuvBlock {
 };
 
 class YuvConverter {
-  public:
+public:
     // At most this many blocks' answers are kept; then they start afresh.
     static constexpr std::size_t kKeptBlocks = 1 << 16;
 
@@ -64,7 +64,7 @@ class YuvConverter {
     static void ConvertRows444(const std::uint32_t* pixels, int pitch, int width, int first_row,
                                int rows, const YuvPlanes& planes);
 
-  private:
+private:
     struct BlockKey {
         std::array<std::uint32_t, 4> p;
         bool operator==(const BlockKey&) const = default;

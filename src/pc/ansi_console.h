@@ -28,14 +28,14 @@
 namespace pc {
 
 class AnsiConsole {
-  public:
+public:
     explicit AnsiConsole(Vga& vga) : vga_(vga) {}
 
     // Writes `bytes` to the screen; the display hears of the change once, at the end.
     void Write(std::string_view bytes);
     std::uint8_t Attribute() const;
 
-  private:
+private:
     enum class State { Text, Escape, Sequence };
     static constexpr int kMaxParameters = 16;
     static constexpr int kMaxParameterValue = 255;

@@ -27,12 +27,14 @@ double LocalTimeOfDay_s() {
 
 RealClock::RealClock() : origin_ns_(SteadyNow_ns()), switch_on_time_of_day_s_(LocalTimeOfDay_s()) {}
 
-Nanoseconds RealClock::Now() { return SteadyNow_ns() - origin_ns_; }
+Nanoseconds RealClock::Now() {
+    return SteadyNow_ns() - origin_ns_;
+}
 
 bool RealClock::WaitUntil(Nanoseconds deadline) {
     std::unique_lock lock(mutex_);
-    const auto until = std::chrono::steady_clock::time_point(
-        std::chrono::nanoseconds(origin_ns_ + deadline));
+    const auto until =
+        std::chrono::steady_clock::time_point(std::chrono::nanoseconds(origin_ns_ + deadline));
     const bool woken = woken_.wait_until(lock, until, [this] { return wake_requested_; });
     wake_requested_ = false;
     return !woken;

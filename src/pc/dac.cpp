@@ -33,8 +33,8 @@ std::uint8_t Dac::ReadData() {
 // 24 hues at three saturations and three intensities, and eight black entries.
 void Dac::LoadDefaultPalette() {
     static constexpr std::uint8_t kTextColours[16][3] = {
-        {0, 0, 0},   {0, 0, 42},   {0, 42, 0},   {0, 42, 42},   {42, 0, 0},   {42, 0, 42},
-        {42, 21, 0}, {42, 42, 42}, {21, 21, 21}, {21, 21, 63},  {21, 63, 21}, {21, 63, 63},
+        {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
+        {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
         {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
     static constexpr std::uint8_t kGreys[16] = {0,  5,  8,  11, 14, 17, 20, 24,
                                                 28, 32, 36, 40, 45, 50, 56, 63};
@@ -63,12 +63,24 @@ void Dac::LoadDefaultPalette() {
                 const std::uint8_t lo = l[0];
                 const std::uint8_t hi = l[4];
                 switch (segment) {
-                    case 0: put(up, lo, hi); break;
-                    case 1: put(hi, lo, down); break;
-                    case 2: put(hi, up, lo); break;
-                    case 3: put(down, hi, lo); break;
-                    case 4: put(lo, hi, up); break;
-                    default: put(lo, down, hi); break;
+                    case 0:
+                        put(up, lo, hi);
+                        break;
+                    case 1:
+                        put(hi, lo, down);
+                        break;
+                    case 2:
+                        put(hi, up, lo);
+                        break;
+                    case 3:
+                        put(down, hi, lo);
+                        break;
+                    case 4:
+                        put(lo, hi, up);
+                        break;
+                    default:
+                        put(lo, down, hi);
+                        break;
                 }
             }
         }

@@ -19,18 +19,24 @@ std::uint16_t DosErrorFromErrno(int error, HostOperation operation) {
             return operation == HostOperation::Create ? dos_error::kPathNotFound
                                                       : dos_error::kFileNotFound;
         case ENOTDIR:
-        case ENAMETOOLONG: return dos_error::kPathNotFound;
+        case ENAMETOOLONG:
+            return dos_error::kPathNotFound;
         case EMFILE:
-        case ENFILE: return dos_error::kTooManyOpenFiles;
+        case ENFILE:
+            return dos_error::kTooManyOpenFiles;
         case EACCES:
         case EPERM:
         case EISDIR:
         case ELOOP:
         case ETXTBSY:
-        case EBUSY: return dos_error::kAccessDenied;
-        case EBADF: return dos_error::kInvalidHandle;
-        case ENOMEM: return dos_error::kNotEnoughMemory;
-        case EROFS: return dos_error::kWriteProtected;
+        case EBUSY:
+            return dos_error::kAccessDenied;
+        case EBADF:
+            return dos_error::kInvalidHandle;
+        case ENOMEM:
+            return dos_error::kNotEnoughMemory;
+        case EROFS:
+            return dos_error::kWriteProtected;
         case ENXIO:
         case ENODEV:
             // Opening a device or a pipe nobody reads, planted under the file's name.
@@ -38,10 +44,12 @@ std::uint16_t DosErrorFromErrno(int error, HostOperation operation) {
                                                       : dos_error::kDriveNotReady;
         case EPIPE:
         case ECONNRESET:
-        case EIO: return dos_error::kDeviceWriteFault;
+        case EIO:
+            return dos_error::kDeviceWriteFault;
         case ENOSPC:
         case EDQUOT:
-        case EFBIG: return dos_error::kDiskWriteError;
+        case EFBIG:
+            return dos_error::kDiskWriteError;
         default:
             return operation == HostOperation::Write || operation == HostOperation::Close
                        ? dos_error::kDiskWriteError
@@ -85,8 +93,8 @@ void Dos::FlushText() {
 
 int Dos::CreateFile(std::string_view dos_name) {
     const std::string name = HostFileName(dos_name);
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                          0644);
+    const int fd =
+        ::open(name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) {
         Fail(DosErrorFromErrno(errno, HostOperation::Create));
         return kNoHandle;

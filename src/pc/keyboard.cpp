@@ -72,7 +72,7 @@ void Keyboard::BiosTranslate() {
     std::uint8_t character = 0;
     if (!extended && code <= kUsLayoutLastCode) {
         character = static_cast<std::uint8_t>((left_shift_ || right_shift_) ? kUsLayoutShifted[code]
-                                                                             : kUsLayoutPlain[code]);
+                                                                            : kUsLayoutPlain[code]);
         if (control_ && character >= 'a' && character <= 'z') character -= 'a' - 1;
     } else if (extended) {
         character = kExtendedPrefix;  // the BIOS marks grey keys this way
@@ -89,6 +89,8 @@ std::uint16_t Keyboard::BufferTake() {
     return key;
 }
 
-int Keyboard::BufferCount() const { return (tail_ - head_ + kBufferSlots) % kBufferSlots; }
+int Keyboard::BufferCount() const {
+    return (tail_ - head_ + kBufferSlots) % kBufferSlots;
+}
 
 }  // namespace pc

@@ -14,14 +14,16 @@
 namespace pc {
 
 constexpr std::uint16_t kPortKeyboardData = 0x60;
-constexpr std::uint8_t kBreakBit = 0x80;         // set in the code of a key release
+constexpr std::uint8_t kBreakBit = 0x80;        // set in the code of a key release
 constexpr std::uint8_t kExtendedPrefix = 0xE0;  // sent before the codes of the grey keys
 
 // The US layout: the character of scan codes 00h..39h without and with Shift (0: none).
 inline constexpr char kUsLayoutPlain[] =
-    "\0\x1b" "1234567890-=\b\tqwertyuiop[]\r\0asdfghjkl;'`\0\\zxcvbnm,./\0*\0 ";
+    "\0\x1b"
+    "1234567890-=\b\tqwertyuiop[]\r\0asdfghjkl;'`\0\\zxcvbnm,./\0*\0 ";
 inline constexpr char kUsLayoutShifted[] =
-    "\0\x1b" "!@#$%^&*()_+\b\tQWERTYUIOP{}\r\0ASDFGHJKL:\"~\0|ZXCVBNM<>?\0*\0 ";
+    "\0\x1b"
+    "!@#$%^&*()_+\b\tQWERTYUIOP{}\r\0ASDFGHJKL:\"~\0|ZXCVBNM<>?\0*\0 ";
 inline constexpr std::uint8_t kUsLayoutLastCode = 0x39;
 
 class Keyboard {

@@ -11,7 +11,9 @@ namespace {
 Machine* current_machine = nullptr;
 
 // The BIOS's own interrupt 9 handler.
-void BiosKeyboardInterrupt() { Machine::Current().keyboard().BiosTranslate(); }
+void BiosKeyboardInterrupt() {
+    Machine::Current().keyboard().BiosTranslate();
+}
 }  // namespace
 
 Machine::Machine(Clock& clock, Console& console, std::size_t heap_size)
@@ -33,9 +35,7 @@ Machine& Machine::Current() {
 
 void Machine::SendKey(std::uint8_t byte) {
     keyboard_.Send(byte);
-    {
-        std::lock_guard lock(input_mutex_);
-    }
+    { std::lock_guard lock(input_mutex_); }
     input_arrived_.notify_all();
     clock_.Wake();
 }
@@ -51,9 +51,7 @@ void Machine::ReleaseStruckKey() {
 }
 
 void Machine::NotifyInput() {
-    {
-        std::lock_guard lock(input_mutex_);
-    }
+    { std::lock_guard lock(input_mutex_); }
     input_arrived_.notify_all();
     clock_.Wake();
 }
@@ -61,9 +59,7 @@ void Machine::NotifyInput() {
 void Machine::RequestBreak(int exit_code) {
     break_exit_code_.store(exit_code);
     break_requested_.store(true);
-    {
-        std::lock_guard lock(input_mutex_);
-    }
+    { std::lock_guard lock(input_mutex_); }
     input_arrived_.notify_all();
     clock_.Wake();
 }
@@ -98,13 +94,18 @@ std::uint8_t Machine::PortIn(std::uint16_t port) {
     BusCycle();
     std::uint8_t value = 0xFF;  // nothing answers on an unused port
     switch (port) {
-        case kPortDacData: value = vga_.dac().ReadData(); break;
+        case kPortDacData:
+            value = vga_.dac().ReadData();
+            break;
         case kPortInputStatus1:
             value = vga_.ReadInputStatus1(clock_, bus_time_);
             clock_.Reach(bus_time_);
             break;
-        case kPortKeyboardData: value = keyboard_.ReadDataPort(); break;
-        default: break;
+        case kPortKeyboardData:
+            value = keyboard_.ReadDataPort();
+            break;
+        default:
+            break;
     }
     if (bus_log_) bus_log_->push_back({false, port, value, bus_time_});
     return value;
@@ -115,19 +116,25 @@ void Machine::PortOut(std::uint16_t port, std::uint8_t value) {
     BusCycle();
     if (bus_log_) bus_log_->push_back({true, port, value, bus_time_});
     switch (port) {
-        case kPortDacReadIndex: vga_.dac().SetReadIndex(value); break;
-        case kPortDacWriteIndex: vga_.dac().SetWriteIndex(value); break;
-        case kPortDacData: vga_.dac().WriteData(value); break;
-        default: break;
+        case kPortDacReadIndex:
+            vga_.dac().SetReadIndex(value);
+            break;
+        case kPortDacWriteIndex:
+            vga_.dac().SetWriteIndex(value);
+            break;
+        case kPortDacData:
+            vga_.dac().WriteData(value);
+            break;
+        default:
+            break;
     }
 }
 
 void Machine::WaitForInput() {
     if (clock_.LetHostRun(kInputWait_ns)) return;
     std::unique_lock lock(input_mutex_);
-    input_arrived_.wait_for(lock, std::chrono::nanoseconds(kInputWait_ns), [this] {
-        return keyboard_.HasPending() || break_requested_.load();
-    });
+    input_arrived_.wait_for(lock, std::chrono::nanoseconds(kInputWait_ns),
+                            [this] { return keyboard_.HasPending() || break_requested_.load(); });
 }
 
 std::uint16_t Machine::BiosWaitKey() {
@@ -168,9 +175,7 @@ std::uint64_t Machine::AwaitKeyWait(std::uint64_t after, std::chrono::millisecon
 }
 
 void Machine::CancelKeyWaitWatch() {
-    {
-        std::lock_guard lock(input_mutex_);
-    }
+    { std::lock_guard lock(input_mutex_); }
     key_wait_began_.notify_all();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The emulated PC as one object: clock, VGA, keyboard, DOS with its run time, heap, the
-// module player kit and the interrupt vectors the program may hook. The program reaches it through the services in
-// services.h; the host drives it through the calls marked "any thread".
+// module player kit and the interrupt vectors the program may hook. The program reaches it through
+// the services in services.h; the host drives it through the calls marked "any thread".
 //
 // Interrupts are delivered on the program's thread, at its next contact with the machine
 // (a port access, a BIOS or DOS call). The program touches the machine many times per

@@ -78,10 +78,11 @@ class PlayerKit::Playback final : public MixSource {
 public:
     Playback(const std::vector<std::uint8_t>& bytes, bool speaker, int mixing_rate_hz,
              int output_rate_hz, bool repeat)
-        : module_(bytes.data(), bytes.size(), log_,
-                  // The song is only ever played from its start, never sought in, so the
-                  // player can skip timing every sub-song at load (tens of milliseconds).
-                  {{"play.at_end", repeat ? "continue" : "stop"}, {"load.skip_subsongs_init", "1"}}),
+        : module_(
+              bytes.data(), bytes.size(), log_,
+              // The song is only ever played from its start, never sought in, so the
+              // player can skip timing every sub-song at load (tens of milliseconds).
+              {{"play.at_end", repeat ? "continue" : "stop"}, {"load.skip_subsongs_init", "1"}}),
           mixing_rate_hz_(mixing_rate_hz) {
         module_.set_repeat_count(repeat ? -1 : 0);
         // The speaker gets the kit's samples as they are; the card's mixer interpolates.

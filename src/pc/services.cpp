@@ -5,21 +5,33 @@
 namespace pc {
 
 namespace {
-Machine& M() { return Machine::Current(); }
+Machine& M() {
+    return Machine::Current();
+}
 }  // namespace
 
-void PortOut(std::uint16_t port, std::uint8_t value) { M().PortOut(port, value); }
-std::uint8_t PortIn(std::uint16_t port) { return M().PortIn(port); }
+void PortOut(std::uint16_t port, std::uint8_t value) {
+    M().PortOut(port, value);
+}
+std::uint8_t PortIn(std::uint16_t port) {
+    return M().PortIn(port);
+}
 
-VideoMemory& VideoRam() { return M().vga().Memory(); }
+VideoMemory& VideoRam() {
+    return M().vga().Memory();
+}
 
 void BiosSetVideoMode(std::uint8_t mode) {
     M().Contact();
     M().vga().SetMode(mode);
 }
 
-std::uint16_t BiosWaitKey() { return M().BiosWaitKey(); }
-std::uint32_t BiosTickCount() { return M().BiosTickCount(); }
+std::uint16_t BiosWaitKey() {
+    return M().BiosWaitKey();
+}
+std::uint32_t BiosTickCount() {
+    return M().BiosTickCount();
+}
 
 std::uint16_t BiosPrinterPort(int) {
     M().Contact();
@@ -27,7 +39,9 @@ std::uint16_t BiosPrinterPort(int) {
 }
 
 // ROM is read like any memory: no bus cycle the machine needs to see.
-const std::array<std::uint8_t, kRomFontSize>& BiosFont() { return RomFont; }
+const std::array<std::uint8_t, kRomFontSize>& BiosFont() {
+    return RomFont;
+}
 
 InterruptHandler DosGetVector(std::uint8_t number) {
     M().Contact();
@@ -39,7 +53,9 @@ void DosSetVector(std::uint8_t number, InterruptHandler handler) {
     M().SetVector(number, handler);
 }
 
-std::uint16_t IoPending() { return M().dos().PendingIoError(); }
+std::uint16_t IoPending() {
+    return M().dos().PendingIoError();
+}
 
 void WriteText(std::string_view bytes) {
     M().Contact();
@@ -103,12 +119,16 @@ void* GetMem(std::size_t size, CodeAddress caller) {
     return block;
 }
 
-void Halt(int exit_code) { M().dos().Terminate(exit_code); }
+void Halt(int exit_code) {
+    M().dos().Terminate(exit_code);
+}
 
 void RunError(std::uint16_t error, CodeAddress where) {
     M().dos().RunError(error, where.segment, where.offset);
 }
 
-void Announce(ProbePoint point, int n) { M().Announce(point, n); }
+void Announce(ProbePoint point, int n) {
+    M().Announce(point, n);
+}
 
 }  // namespace pc

@@ -33,19 +33,19 @@ std::uint16_t BiosPrinterPort(int number);  // 0040:0008h + 2 (number - 1); 0 = 
 const std::array<std::uint8_t, kRomFontSize>& BiosFont();
 
 // DOS.
-InterruptHandler DosGetVector(std::uint8_t number);                 // int 21h, 35h
+InterruptHandler DosGetVector(std::uint8_t number);                // int 21h, 35h
 void DosSetVector(std::uint8_t number, InterruptHandler handler);  // int 21h, 25h
 
 // The run time.
-std::uint16_t IoPending();                       // the pending I/O error, 0 if none
-void WriteText(std::string_view bytes);          // one output statement to standard output
-int FileCreate(std::string_view dos_name);       // Rewrite
+std::uint16_t IoPending();                  // the pending I/O error, 0 if none
+void WriteText(std::string_view bytes);     // one output statement to standard output
+int FileCreate(std::string_view dos_name);  // Rewrite
 // Rewrite, for a file the program erases again before it ends: however the process ends
 // before that, the file does not stay behind.
 int FileCreateTemporary(std::string_view dos_name);
 void FileWrite(int handle, std::span<const std::uint8_t> bytes);  // BlockWrite
-void FileClose(int handle);                      // Close
-void FileErase(std::string_view dos_name);       // Erase
+void FileClose(int handle);                                       // Close
+void FileErase(std::string_view dos_name);                        // Erase
 // Erase, for the clean-up a destructor does while the program ends: it takes no interrupt
 // and no break, throws nothing, and leaves the pending I/O error as it is.
 void FileEraseOnExit(std::string_view dos_name) noexcept;

@@ -18,7 +18,8 @@ SoundCardOutput::SoundCardOutput(MixSource& source, int mixing_rate_hz, int devi
     soxr_error_t error = nullptr;
     resampler_ = soxr_create(double(mixing_rate_hz), double(device_rate_hz), 1, &error, &io,
                              &quality, &runtime);
-    if (error == nullptr) error = soxr_set_input_fn(resampler_, &SoundCardOutput::Pull, this, kBlockFrames);
+    if (error == nullptr)
+        error = soxr_set_input_fn(resampler_, &SoundCardOutput::Pull, this, kBlockFrames);
     if (error != nullptr) {
         soxr_delete(resampler_);
         throw std::bad_alloc();

@@ -22,7 +22,7 @@ struct TextCell {
 };
 
 class TextScreen {
-  public:
+public:
     using Memory = std::array<std::uint8_t, 2 * kTextCells>;
 
     TextScreen() { Clear(); }
@@ -51,7 +51,7 @@ class TextScreen {
     const Memory& Bytes() const { return memory_; }
     bool operator==(const TextScreen&) const = default;
 
-  private:
+private:
     Memory memory_{};
     int cursor_row_ = 0;
     int cursor_column_ = 0;

@@ -9,7 +9,9 @@ namespace {
 constexpr __int128 kFrameDots = kDotsPerLine * kLinesPerFrame;
 }  // namespace
 
-Vga::Vga() { dac_.LoadDefaultPalette(); }
+Vga::Vga() {
+    dac_.LoadDefaultPalette();
+}
 
 // The first whole nanosecond at or after the exact start.
 Nanoseconds Vga::FrameStart(std::int64_t frame) {

@@ -31,8 +31,8 @@ constexpr int kFloorBottomRow = 198;
 constexpr int kFloorTopRow = kFloorBottomRow - kFloorRows + 1;
 
 // Palette indices.
-constexpr std::uint8_t kEmptyIndex = 0;          // black; what the stars move over
-constexpr std::uint8_t kFloorFirstIndex = 1;     // 1..128: the floor's palette frame
+constexpr std::uint8_t kEmptyIndex = 0;       // black; what the stars move over
+constexpr std::uint8_t kFloorFirstIndex = 1;  // 1..128: the floor's palette frame
 constexpr int kFloorIndexCount = 128;
 constexpr std::uint8_t kStarIndex = 160;
 constexpr std::uint8_t kScrollerFirstIndex = 240;  // 240..247, one per glyph row

@@ -11,7 +11,7 @@
 namespace host {
 
 class BrowserClock final : public pc::Clock {
-  public:
+public:
     BrowserClock();
     pc::Nanoseconds Now() override;
     bool WaitUntil(pc::Nanoseconds deadline) override;
@@ -24,7 +24,7 @@ class BrowserClock final : public pc::Clock {
     void SetHidden(bool hidden);
     bool Hidden() const { return hidden_since_ms_ >= 0; }
 
-  private:
+private:
     double origin_ms_;
     double hidden_since_ms_ = -1;  // the page's time at which it was hidden, or -1
     double hidden_total_ms_ = 0;

@@ -12,13 +12,13 @@
 namespace host {
 
 class BrowserKeys {
-  public:
+public:
     explicit BrowserKeys(pc::Machine& machine) : machine_(machine) {}
     // `position`: any number that tells the page's keys apart (0 is none); `extended`: the
     // grey keys, sent with an E0 prefix.
     void Key(int position, std::uint8_t make_code, bool extended, bool released);
 
-  private:
+private:
     pc::Machine& machine_;
     int struck_ = 0;
 };

@@ -15,7 +15,7 @@
 namespace host {
 
 class BrowserScreen final : public pc::Display {
-  public:
+public:
     BrowserScreen();
 
     void ModeSet(std::uint8_t mode) override;
@@ -42,7 +42,7 @@ class BrowserScreen final : public pc::Display {
     static void TextToRgba(const pc::TextScreen& screen, std::int64_t frame,
                            std::span<std::uint8_t> colours, std::uint8_t* rgba);
 
-  private:
+private:
     bool text_mode_ = true;
     pc::TextScreen text_;
     std::uint64_t text_version_ = 1;         // counts changes of text_ (and of the mode)
