@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOX_VIDEO=ON -DVELOX_TESTS=ON \
+  -DVELOX_BENCHMARKS=ON >/dev/null
 cmake --build build -j2 --target velox_bench velox_intro_timing velox_player_baseline \
   velox_video_export_timing
 seconds=${VELOX_BENCH_SECONDS:-60}

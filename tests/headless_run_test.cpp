@@ -133,6 +133,46 @@ TEST(HeadlessRun, WithoutADisplayItSaysSoAndLeavesNothingBehind) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
+// A display that cannot be reached is named in the message, so that a user sees which one was
+// tried; what the environment holds reaches the terminal with its control characters made
+// harmless.
+struct NoDisplayCase {
+    const char* name;
+    const char* env;
+    const char* says;
+    friend void PrintTo(const NoDisplayCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class NoDisplay : public testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(NoDisplay, TheMessageNamesTheDisplayTried) {
+    ScratchDir dir;
+    const VeloxRun run = RunVelox(dir.path(), "", "y", GetParam().env);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find("no display to open a window on ("), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(GetParam().says), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HeadlessRun, NoDisplay,
+    testing::Values(
+        NoDisplayCase{"NoneSet", "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=",
+                      "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        NoDisplayCase{"XDisplayWithNoServer",
+                      "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:7391",
+                      "at DISPLAY=:7391)"},
+        NoDisplayCase{"BothWithNoServer",
+                      "env -u SDL_VIDEODRIVER XDG_RUNTIME_DIR=\"$PWD\" DISPLAY=:7391 "
+                      "WAYLAND_DISPLAY=velox-test-none",
+                      "DISPLAY=:7391 and WAYLAND_DISPLAY=velox-test-none)"},
+        NoDisplayCase{
+            "ControlCharactersInTheName",
+            "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=\"$(printf ':7391\\033[2J')\"",
+            "at DISPLAY=:7391?[2J)"}),
+    [](const testing::TestParamInfo<NoDisplayCase>& info) { return std::string(info.param.name); });
+
 // Frame 0 is the screen as the loop finds it (stars placed, nothing painted); frame n the
 // screen after pass n. Between two frames only the band and the stars change the pixels.
 //

@@ -8,6 +8,7 @@
 #include <regex>
 #include <set>
 
+#include "app/options.h"
 #include "host/window/velox_icon.h"
 #include "rgba_png_reader.h"
 #include "run_velox.h"
@@ -157,6 +158,24 @@ TEST(Install, PutsVeloxInBinAndItsManualPageInSectionSix) {
     for (const char* option : {"headless", "quit\\-after", "capture", "audio\\-out", "scale",
                                "fullscreen", "video\\-out", "video\\-size", "monitor"}) {
         EXPECT_NE(man.find(option), std::string::npos) << option;
+    }
+    // Every key from the same table as --help, every exit code, and both modules.
+    for (const auto& key : host::KeyHelps()) {
+        std::string in_roff;  // as troff is given it
+        for (const char c : key.keys) in_roff += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(man.find(".B " + in_roff + "\n"), std::string::npos) << key.keys;
+    }
+    const auto exit_status = man.find(".SH EXIT STATUS");
+    const auto files = man.find(".SH FILES");
+    ASSERT_NE(exit_status, std::string::npos);
+    ASSERT_NE(files, std::string::npos);
+    const std::string codes = man.substr(exit_status, files - exit_status);
+    for (const char* code : {".B 0\n", ".B 1\n", ".B 2\n", ".B 2\\(en8", ".B 71\n", ".B 74\n",
+                             ".B 255\n", ".B 128 + N\n"}) {
+        EXPECT_NE(codes.find(code), std::string::npos) << code;
+    }
+    for (const char* module : {"velox\\-sdl.so", "velox\\-video.so"}) {
+        EXPECT_NE(man.find(module, files), std::string::npos) << module;
     }
     const std::string help = (prefix.path() / "help.txt").string();
     ASSERT_EQ(std::system(("'" + binary.string() + "' --help > '" + help + "'").c_str()), 0);

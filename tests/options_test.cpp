@@ -352,6 +352,14 @@ TEST(Help, ShowsEveryOptionOfTheTableWithItsArgument) {
     }
 }
 
+TEST(Help, ListsTheKeys) {
+    for (const auto& key : host::KeyHelps()) {
+        EXPECT_NE(HelpFor(key.keys), "") << key.keys;
+    }
+    EXPECT_NE(HelpFor("Alt+Enter, F11").find("fullscreen"), std::string::npos);
+    EXPECT_NE(HelpFor("Y").find("German"), std::string::npos);
+}
+
 TEST(Help, ShowsTheLimitsOfEachNumber) {
     EXPECT_NE(HelpFor("--scale N").find("N from 1 to 16"), std::string::npos);
     EXPECT_NE(HelpFor("--quit-after N").find("N from 1 to"), std::string::npos);

@@ -54,11 +54,13 @@ public:
     TmuxPane& operator=(const TmuxPane&) = delete;
 
     // The visible screen, or with `history` the scrollback and the screen, with `colours` as
-    // the SGR sequences tmux gives them.
-    std::string Capture(bool history = false, bool colours = false) const {
+    // the SGR sequences tmux gives them, and with `whole_rows` every row's trailing blanks too.
+    std::string Capture(bool history = false, bool colours = false, bool whole_rows = false) const {
         return Output(tmux_ + " capture-pane -p -t velox" + (history ? " -S -" : "") +
-                      (colours ? " -e" : "") + " 2>/dev/null");
+                      (colours ? " -e" : "") + (whole_rows ? " -N" : "") + " 2>/dev/null");
     }
+    // The terminal's own colours are dark text on white, as many desktops' terminals have.
+    void UseLightBackground() const { Run("set-option -g -w window-style fg=black,bg=white"); }
     void SendKeys(const std::string& keys) const { Run("send-keys -t velox " + keys); }
     // Ends the server: the pane's terminal goes away under whatever runs in it.
     void Close() const { Run("kill-server"); }

@@ -50,14 +50,30 @@ int main(int argc, char** argv) {
         if (!option.argument.empty()) out << " \\fI" << option.argument << "\\fR";
         out << "\n" << Roff(option.text) << "\n";
     }
-    out << ".SH EXIT STATUS\n0 after a normal run; 1 when no window can be opened (no display, "
-           "or no window and sound module) or it is lost (the display or the window gone); 2 "
-           "for a bad command line; 74 when a file an option writes could not be written; 255 "
-           "after Ctrl-C or closing the window before the last page; "
-           "a run-time error's number (for example 101 for a full disk) after a failure the "
-           "program reports as \\(lqRuntime error\\(rq.\n"
-           ".SH FILES\n.TP\n.I velox/velox-sdl.so\nin the library directory beside the one "
-           "that holds the program: the window and the sound device, loaded by runs that open "
-           "them.\n";
+    out << ".SH KEYS\n";
+    for (const auto& key : host::KeyHelps()) {
+        out << ".TP\n.B " << Roff(key.keys) << "\n" << Roff(key.text) << "\n";
+    }
+    out << ".SH EXIT STATUS\n"
+           ".TP\n.B 0\nthe intro ran to its end and every file the options asked for was "
+           "written.\n"
+           ".TP\n.B 1\nno window: no display, the window and sound module missing, the window "
+           "refused, or the display or the window lost during the run.\n"
+           ".TP\n.B 2\nthe command line cannot be carried out (an unknown option or a bad value, "
+           "or an output refused before anything is created).\n"
+           ".TP\n.B 2\\(en8, 100\\(en106, 150\\(en162, 203\nthe program's own "
+           "\\(lqRuntime error\\(rq report, for standard output or its temporary module file "
+           "(for example 101 for a full disk).\n"
+           ".TP\n.B 71\nthe system refused what the run needs to go on: a thread, or memory.\n"
+           ".TP\n.B 74\na file an option writes could not be written, or the video encoder could "
+           "not be opened (only where the run would otherwise end with 0).\n"
+           ".TP\n.B 255\nCtrl\\-C, as DOS gives it, or the window closed while it is the whole "
+           "monitor, before the last page (closing the last page dismisses it: 0).\n"
+           ".TP\n.B 128 + N\nstopped by signal N: SIGHUP 129, SIGQUIT 131, SIGTERM 143.\n"
+           ".SH FILES\n"
+           ".TP\n.I velox/velox\\-sdl.so\nin the library directory beside the one that holds the "
+           "program: the window and the sound device, loaded by runs that open them.\n"
+           ".TP\n.I velox/velox\\-video.so\nbeside it: the video encoder (FFmpeg's libraries), "
+           "loaded only by \\fB\\-\\-video\\-out\\fR.\n";
     return out ? 0 : 1;
 }

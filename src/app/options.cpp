@@ -298,6 +298,38 @@ std::vector<OptionHelp> OptionHelps() {
     return helps;
 }
 
+std::vector<KeyHelp> KeyHelps() {
+    return {
+        {"Y",
+         "at the prompt, the key in the Y position (Z on a German keyboard) plays the "
+         "music as a sound card does; any other key as the PC speaker does"},
+        {"any key",
+         "ends the title screen; held, runs through the farewell's pages; on the "
+         "last page in the window, closes it"},
+        {"Alt+Enter, F11",
+         "in the window: fullscreen on and off; the intro never sees them. "
+         "The pointer hides in fullscreen, and after 2 s at rest in a window"},
+        {"Ctrl-C", "in the terminal, ends the program at once; closing the window does too"},
+    };
+}
+
+namespace {
+// One entry of the help: `head` with `text` wrapped beside it.
+std::string HelpEntry(std::string head, const std::string& text) {
+    std::string entry;
+    if (head.size() + 2 > kHelpTextColumn) {
+        entry += head + "\n";
+        head.clear();
+    }
+    for (const std::string& line : Wrap(text, kHelpWidth - kHelpTextColumn)) {
+        head.resize(kHelpTextColumn, ' ');
+        entry += head + line + "\n";
+        head.clear();
+    }
+    return entry;
+}
+}  // namespace
+
 std::string HelpText() {
     std::string text =
         "Usage: velox [OPTION]...\n"
@@ -306,16 +338,10 @@ std::string HelpText() {
     for (const auto& option : OptionHelps()) {
         std::string head = "  " + option.name;
         if (!option.argument.empty()) head += " " + option.argument;
-        if (head.size() + 2 > kHelpTextColumn) {
-            text += head + "\n";
-            head.clear();
-        }
-        for (const std::string& line : Wrap(option.text, kHelpWidth - kHelpTextColumn)) {
-            head.resize(kHelpTextColumn, ' ');
-            text += head + line + "\n";
-            head.clear();
-        }
+        text += HelpEntry(head, option.text);
     }
+    text += "\nKeys:\n";
+    for (const auto& key : KeyHelps()) text += HelpEntry("  " + key.keys, key.text);
     return text;
 }
 

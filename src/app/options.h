@@ -55,6 +55,12 @@ struct OptionHelp {
     std::string text;
 };
 std::vector<OptionHelp> OptionHelps();
+// The keys a person uses, for the help text and the manual page.
+struct KeyHelp {
+    std::string keys;
+    std::string text;
+};
+std::vector<KeyHelp> KeyHelps();
 std::string HelpText();
 std::string VersionText();
 

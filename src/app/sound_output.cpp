@@ -1,5 +1,6 @@
 #include "app/sound_output.h"
 
+#include <cstdio>
 #include <span>
 #include <string>
 #include <vector>
@@ -11,6 +12,10 @@ void SoundOutput::Open(const host::Options& options, const host::SdlDevices* dev
                        host::VideoRecorder* video) {
     if (devices) device_ = devices->open_sound(machine.player());
     const bool device_open = device_ && device_->IsOpen();
+    if (device_ && !device_open) {
+        std::fprintf(stderr, "velox: no sound device opened (%s); the intro plays silently\n",
+                     device_->Unavailable().c_str());
+    }
     if (!options.audio_out.empty()) {
         const int rate_hz = device_open ? device_->Rate_hz() : host::AudioDevice::kWantedRate_hz;
         wav_ = std::make_unique<host::WavWriter>(

@@ -55,6 +55,8 @@ public:
 
     virtual ~AudioDevice() = default;
     virtual bool IsOpen() const = 0;
+    // Why no device is open, in a few words ("" when one is).
+    virtual std::string Unavailable() const = 0;
     virtual int Rate_hz() const = 0;
     // Also hands every chunk played to `sink`, on the audio thread: it must not wait.
     // Call before Resume().

@@ -16,9 +16,11 @@ inline const VideoModule* LoadVideoModule(const std::filesystem::path& module, s
     return kVideoModule.Load(module, error);
 }
 
-// The module that belongs to the running executable (see own_module.h).
-inline const VideoModule* LoadOwnVideoModule(std::string& error) {
-    return kVideoModule.LoadOwn(error);
-}
+// What --video-out says when velox was built without its video module: how to add it.
+extern const char kVideoModuleNotBuilt[];
+
+// The module that belongs to the running executable (see own_module.h); when velox was built
+// without it, nullptr with kVideoModuleNotBuilt as the error.
+const VideoModule* LoadOwnVideoModule(std::string& error);
 
 }  // namespace host

@@ -7,6 +7,8 @@
 #include <memory>
 #include <span>
 
+#include "host/sound/alsa_quiet.h"
+
 namespace host {
 
 namespace {
@@ -43,6 +45,7 @@ bool RunWithin(const char* name, std::function<void()> work, std::chrono::millis
 }  // namespace
 
 SoundDevice::SoundDevice(pc::PlayerKit& kit) : kit_(kit) {
+    QuietAlsaLib();
     // The audio thread gets a real-time priority where the system grants one (it asks
     // rtkit when it may not set one itself), so a busy machine does not starve the mix.
     SDL_SetHint(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1");
@@ -63,23 +66,35 @@ SoundDevice::SoundDevice(pc::PlayerKit& kit) : kit_(kit) {
         bool initialised = false;
         SDL_AudioDeviceID device = 0;
         SDL_AudioSpec obtained{};
+        std::string error;  // SDL keeps its error per thread
     };
     const auto opened = std::make_shared<Opened>();
     const bool in_time = RunWithin(
         "velox-sound-open",
         [wanted, opened] {
             opened->initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-            if (!opened->initialised) return;
+            if (!opened->initialised) {
+                opened->error = SDL_GetError();
+                return;
+            }
             // The kit resamples to whatever rate the device runs at; SDL only spreads the mono
             // samples over the device's channels and format.
             opened->device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &opened->obtained,
                                                  SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+            if (opened->device == 0) opened->error = SDL_GetError();
         },
         kOpenWait);
-    if (!in_time) return;
+    if (!in_time) {
+        unavailable_ = "the sound server did not answer within " +
+                       std::to_string(kOpenWait.count() / 1000) + " s";
+        return;
+    }
     audio_initialised_ = opened->initialised;
     device_ = opened->device;
-    if (device_ == 0) return;
+    if (device_ == 0) {
+        unavailable_ = opened->error.empty() ? "none found" : opened->error;
+        return;
+    }
     rate_hz_ = opened->obtained.freq;
     chunk_ns_ = std::int64_t(opened->obtained.samples) * 1'000'000'000 / opened->obtained.freq;
 }

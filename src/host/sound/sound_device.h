@@ -1,13 +1,14 @@
 #pragma once
 // The host's sound output: an SDL2 audio device whose callback pulls the player kit's mix.
 // If no device opens (no sound card, no audio server), the intro plays silently and the kit
-// finds no Sound Blaster; nothing is reported.
+// finds no Sound Blaster; Unavailable() says why.
 
 #include <SDL.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 #include "host/modules/sdl_devices.h"
 #include "pc/player_kit.h"
@@ -43,6 +44,7 @@ public:
     SoundDevice& operator=(const SoundDevice&) = delete;
 
     bool IsOpen() const override { return device_ != 0; }
+    std::string Unavailable() const override { return unavailable_; }
     int Rate_hz() const override { return rate_hz_; }
     void Record(SoundSink sink) override { sink_ = std::move(sink); }
     void Resume() override;
@@ -55,6 +57,7 @@ private:
     SDL_AudioDeviceID device_ = 0;
     int rate_hz_ = kWantedRate_hz;
     bool audio_initialised_ = false;
+    std::string unavailable_;
     SoundSink sink_;
 
     std::atomic<std::uint64_t> callbacks_{0};

@@ -100,13 +100,17 @@ std::string Terminal::ToUtf8(std::span<const std::uint8_t> bytes) {
 }
 
 int Terminal::WriteStandardOutput(std::span<const std::uint8_t> bytes) {
-    if (output_is_utf8_) {
-        wrote_to_terminal_ = true;
-        const std::string text = ToUtf8(bytes);
-        return WriteAll(STDOUT_FILENO, text.data(), text.size());
+    if (!output_is_terminal_) {
+        return WriteAll(STDOUT_FILENO, reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
-    wrote_to_terminal_ = wrote_to_terminal_ || output_is_terminal_;
-    return WriteAll(STDOUT_FILENO, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    // The monitor's attribute is in force from the first character on.
+    std::string text = wrote_to_terminal_ ? "" : colours_.Current();
+    wrote_to_terminal_ = true;
+    text += colours_.Apply({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    if (output_is_utf8_) {
+        text = ToUtf8({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    }
+    return WriteAll(STDOUT_FILENO, text.data(), text.size());
 }
 
 void Terminal::WriteDirect(std::string_view text) {
@@ -116,7 +120,9 @@ void Terminal::WriteDirect(std::string_view text) {
 void Terminal::ClearScreen() {
     static constexpr char kClear[] = "\x1b[H\x1b[2J";
     if (output_is_terminal_) {
-        WriteAll(STDOUT_FILENO, kClear, sizeof kClear - 1);
+        const std::string clear = colours_.ClearScreen();
+        wrote_to_terminal_ = true;
+        WriteAll(STDOUT_FILENO, clear.data(), clear.size());
     } else if (::isatty(STDERR_FILENO) == 1) {
         WriteAll(STDERR_FILENO, kClear, sizeof kClear - 1);
     }

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/terminal/monitor_colours.h"
 #include "pc/dos.h"
 
 namespace host {
@@ -27,7 +28,7 @@ public:
     bool StandardOutputIsDevice() const override { return output_is_device_; }
     void WriteDirect(std::string_view text) override;
 
-    // The BIOS text mode set: clears the terminal itself, never redirected output.
+    // The BIOS text mode set: clears the terminal itself in black, never redirected output.
     void ClearScreen();
 
     bool InputIsTerminal() const { return saved_input_mode_.has_value(); }
@@ -51,6 +52,8 @@ private:
     bool output_is_device_ = false;
     bool output_is_utf8_ = false;
     bool wrote_to_terminal_ = false;
+    // The program's colours as the monitor showed them (see monitor_colours.h).
+    MonitorColours colours_;
 };
 
 }  // namespace host

@@ -46,6 +46,24 @@ int RequestRefused(void*, void*) {
     return 0;
 }
 
+// The displays the environment names, for a message: "DISPLAY=:0", "WAYLAND_DISPLAY=wayland-0"
+// or both. What the environment holds is shown with its control characters made harmless, so
+// that it cannot steer the terminal the message goes to.
+std::string DisplaysNamed() {
+    std::string named;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = SDL_getenv(variable);
+        if (!value || !*value) continue;
+        if (!named.empty()) named += " and ";
+        named += std::string(variable) + "=";
+        for (const char* c = value; *c; ++c) {
+            const auto byte = static_cast<unsigned char>(*c);
+            named += byte < 0x20 || byte == 0x7F ? '?' : char(byte);
+        }
+    }
+    return named;
+}
+
 }  // namespace
 
 // Xlib is reached through SDL's own copy of it, if loaded; SDL, which chains to Xlib's
@@ -81,7 +99,9 @@ std::optional<std::string> ProbeDisplay() {
     while (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (--attempts_left == 0) {
             std::string reason = SDL_GetError();
-            return reason.empty() ? "no video device" : reason;
+            if (reason.empty()) reason = "no video device";
+            const std::string named = DisplaysNamed();
+            return named.empty() ? reason : reason + " at " + named;
         }
         SDL_Delay(kDisplayRetry_ms);
     }
@@ -90,7 +110,9 @@ std::optional<std::string> ProbeDisplay() {
     if ((driver == "offscreen" || driver == "dummy") &&
         !(asked_for_driver && driver == requested)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return "no X11 or Wayland display";
+        const std::string named = DisplaysNamed();
+        return named.empty() ? "no X11 or Wayland display"
+                             : "no X11 or Wayland display at " + named;
     }
     // The connection stays open for the window: opening it a second time could land on a
     // fallback driver if the display is slow to answer, and show nothing.

@@ -24,6 +24,12 @@ constexpr std::int64_t kBlinkStep_frames = kCursorBlinkPeriod_frames / 2;
 
 constexpr int kCrtThreads = 2;
 
+// In a window the pointer goes out of the picture's way once it has rested this long.
+constexpr Uint64 kPointerRest_ms = 2000;
+constexpr char kTitle[] = "VELOX";
+// While the window holds the last page, it says how to close it.
+constexpr char kHoldingTitle[] = "VELOX - press a key to close";
+
 enum UserCode { kFrameReady = 1, kModeChanged = 2, kNudge = 3, kTextReady = 4 };
 
 }  // namespace
@@ -40,7 +46,7 @@ Window::Window(const WindowSettings& settings, pc::Machine& machine)
         PrepareGlWindow();
         flags |= SDL_WINDOW_OPENGL;
     }
-    window_ = SDL_CreateWindow("VELOX", place.x, place.y, place.w, place.h, flags);
+    window_ = SDL_CreateWindow(kTitle, place.x, place.y, place.w, place.h, flags);
     if (!window_) {
         const std::string reason = SDL_GetError();
         DisconnectDisplay();
@@ -49,6 +55,14 @@ Window::Window(const WindowSettings& settings, pc::Machine& machine)
     TakeOverXlibErrors();
     loss_.emplace(window_);
     ShowIcon(window_);
+    fullscreen_ = settings.fullscreen;
+    if (fullscreen_) {
+        WindowSettings windowed = settings;
+        windowed.fullscreen = false;
+        windowed_place_ = WindowPlace(windowed);
+    }
+    pointer_moved_ms_ = SDL_GetTicks64();
+    UpdatePointer();
     presenter_ = std::make_unique<WindowPresenter>(window_, settings.monitor);
     // Where the CPU draws the model, two threads share it (the emulated PC's own thread is
     // idle most of a frame).
@@ -150,11 +164,26 @@ void Window::PumpEvents(const std::function<bool(const SDL_Event&)>& handle) {
         const pc::Nanoseconds left = pc::Vga::FrameStart(next) - machine_.clock().Now();
         timeout_ms = int(std::clamp<pc::Nanoseconds>(left / 1'000'000 + 1, 1, kEventWait_ms));
     }
+    if (pointer_shown_ && !fullscreen_) {
+        // Awake again when the pointer is due to hide.
+        const Uint64 rested_ms = SDL_GetTicks64() - pointer_moved_ms_;
+        const Uint64 left_ms = rested_ms < kPointerRest_ms ? kPointerRest_ms - rested_ms : 0;
+        timeout_ms = int(std::clamp<Uint64>(left_ms + 1, 1, Uint64(timeout_ms)));
+    }
+    const auto take = [&](const SDL_Event& event) {
+        if (event.type == SDL_MOUSEMOTION) {
+            pointer_moved_ms_ = SDL_GetTicks64();
+            UpdatePointer();
+        }
+        return handle(event);
+    };
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, timeout_ms)) {
-        if (handle(event)) return;
+    const bool got = SDL_WaitEventTimeout(&event, timeout_ms);
+    UpdatePointer();
+    if (got) {
+        if (take(event)) return;
         while (SDL_PollEvent(&event)) {
-            if (handle(event)) return;
+            if (take(event)) return;
         }
     }
     // The text screen anew if its blink phases have moved on.
@@ -173,6 +202,8 @@ void Window::Run(const std::function<bool()>& finished) {
 void Window::HoldUntilDismissed(const std::function<bool()>& stop) {
     // A key pressed and released while the last screen shows dismisses it: on the release, so
     // that the window does not vanish under a key still down (or a key held from before).
+    // The window's own keys (fullscreen) are not such a key.
+    SDL_SetWindowTitle(window_, kHoldingTitle);
     SDL_Scancode pressed = SDL_SCANCODE_UNKNOWN;
     bool dismissed = false;
     while (!dismissed && !stop()) {
@@ -182,10 +213,15 @@ void Window::HoldUntilDismissed(const std::function<bool()>& stop) {
                 dismissed = true;
                 return true;
             }
-            if (event.type == SDL_KEYDOWN && !event.key.repeat) pressed = event.key.keysym.scancode;
+            if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+                TakeKey(event.key, [&](const KeyStroke& stroke) {
+                    // A key's repeats do not make it pressed here: it was down from before.
+                    if (!stroke.released && !event.key.repeat) pressed = stroke.position;
+                    dismissed = dismissed || (stroke.released && stroke.position == pressed);
+                });
+            }
             dismissed =
-                (event.type == SDL_KEYUP && event.key.keysym.scancode == pressed) ||
-                event.type == SDL_QUIT ||
+                dismissed || event.type == SDL_QUIT ||
                 (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE);
             // The program's last text may still be on its way: its events are drawn here too.
             if (!dismissed && (event.type == SDL_WINDOWEVENT || event.type == user_event_)) {
@@ -228,11 +264,11 @@ bool Window::HandleEvent(const SDL_Event& event) {
     bool close = false;
     switch (event.type) {
         case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            const SDL_Scancode position = event.key.keysym.scancode;
-            strokes_.Key(position, PcScanCode(position), event.type == SDL_KEYUP);
+        case SDL_KEYUP:
+            TakeKey(event.key, [this](const KeyStroke& stroke) {
+                strokes_.Key(stroke.position, PcScanCode(stroke.position), stroke.released);
+            });
             break;
-        }
         case SDL_QUIT:
             close = true;
             break;
@@ -256,6 +292,50 @@ bool Window::HandleEvent(const SDL_Event& event) {
         machine_.SendKey(kCloseKey | pc::kBreakBit);
     }
     return close;
+}
+
+void Window::TakeKey(const SDL_KeyboardEvent& key,
+                     const std::function<void(const KeyStroke&)>& send) {
+    const WindowKeys::Outcome outcome =
+        keys_.Take(key.keysym.scancode, key.type == SDL_KEYUP, key.repeat != 0);
+    if (outcome.toggle_fullscreen) ToggleFullscreen();
+    for (const KeyStroke& stroke : outcome.to_pc) send(stroke);
+}
+
+void Window::ToggleFullscreen() {
+    const bool to_fullscreen = !fullscreen_;
+    if (to_fullscreen) {
+        SDL_Rect place{};
+        SDL_GetWindowPosition(window_, &place.x, &place.y);
+        SDL_GetWindowSize(window_, &place.w, &place.h);
+        windowed_place_ = place;
+        // Made the display's size first, as when it opens fullscreen: with no window manager
+        // nothing else would resize it (and SDL keeps a fullscreen window's size aside).
+        SDL_Rect display{};
+        if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &display) == 0) {
+            SDL_SetWindowPosition(window_, display.x, display.y);
+            SDL_SetWindowSize(window_, display.w, display.h);
+        }
+    }
+    if (SDL_SetWindowFullscreen(window_, to_fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        return;
+    }
+    fullscreen_ = to_fullscreen;
+    if (!fullscreen_ && windowed_place_) {
+        // Back to the size it had as a window (or would have had, if it opened fullscreen).
+        SDL_SetWindowSize(window_, windowed_place_->w, windowed_place_->h);
+        SDL_SetWindowPosition(window_, windowed_place_->x, windowed_place_->y);
+    }
+    presenter_->Invalidate();
+    pointer_moved_ms_ = SDL_GetTicks64();
+    UpdatePointer();
+}
+
+void Window::UpdatePointer() {
+    const bool show = !fullscreen_ && SDL_GetTicks64() - pointer_moved_ms_ < kPointerRest_ms;
+    if (show == pointer_shown_) return;
+    SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+    pointer_shown_ = show;
 }
 
 void Window::Present() {

@@ -20,6 +20,7 @@
 #include "host/modules/sdl_devices.h"
 #include "host/monitor/monitor_picture.h"
 #include "host/monitor/monitor_renderer.h"
+#include "host/window/window_keys.h"
 #include "host/window/window_loss.h"
 #include "host/window/window_presenter.h"
 #include "pc/machine.h"
@@ -57,6 +58,11 @@ private:
     void Present();
     void PresentText();
     void Show(bool afresh);
+    // A key event passed through the window's own keys: what is left goes to `send`.
+    void TakeKey(const SDL_KeyboardEvent& key, const std::function<void(const KeyStroke&)>& send);
+    void ToggleFullscreen();
+    // Shows or hides the pointer as the mode and the time since it last moved say.
+    void UpdatePointer();
     void ApplyMode(int mode);
     void ShowWindow();
     std::int64_t RetraceNow();
@@ -87,6 +93,12 @@ private:
     std::optional<WindowLoss> loss_;
     bool lost_ = false;
     KeyStrokes strokes_;
+    WindowKeys keys_;
+    bool fullscreen_ = false;
+    // Opened fullscreen, the window has no windowed size of its own yet.
+    std::optional<SDL_Rect> windowed_place_;
+    bool pointer_shown_ = true;
+    Uint64 pointer_moved_ms_ = 0;
 };
 
 }  // namespace host
