@@ -36,7 +36,7 @@ constexpr Chromaticity kD65{0.3127, 0.3290};
 constexpr double kPictureWidth_mm = 240.0;
 constexpr double kPictureHeight_mm = 180.0;
 
-// --- Shadow mask. 0.28 mm is the dot pitch on the specification sheets of the common 14-inch
+// --- Shadow mask. 0.28 mm is the dot pitch on the data sheets of the common 14-inch
 // VGA monitors (0.39 mm on the cheapest). The pitch is the distance between neighbouring dots
 // of one colour in the delta arrangement, which lie in alternate rows: across the screen one
 // colour repeats every pitch * sqrt(3) / 2 = 0.24 mm (the "horizontal pitch" some sheets
