@@ -147,7 +147,7 @@ TEST_P(InstallDepsRun, SaysWhatItInstallsAndAsksSudoWhenNotRoot) {
 
 const std::string kBuild =
     "build-essential cmake pkg-config libsdl2-dev libopenmpt-dev libpng-dev "
-    "zlib1g-dev libsoxr-dev libcli11-dev";
+    "zlib1g-dev libsoxr-dev libcli11-dev libgles-dev libegl-dev";
 const std::string kInstall = "apt-get install -y -qq --no-install-recommends ";
 const std::string kAsRoot = "apt-get update -qq\n" + kInstall + kBuild + "\n";
 const std::string kWithSudo = "sudo\napt-get update -qq\nsudo\n" + kInstall + kBuild + "\n";
