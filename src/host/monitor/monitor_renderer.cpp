@@ -136,8 +136,9 @@ std::vector<MonitorRenderer::RowRun> MonitorRenderer::EnlargeThroughCrt(std::uin
         // The text screens' rows cost more than the graphics screen's; halves of the picture
         // cost about alike.
         const int half = height / 2;
-        std::jthread helper([&] { draw(0, half); });
+        std::thread helper([&] { draw(0, half); });
         draw(half, height);
+        helper.join();
     } else {
         draw(0, height);
     }
