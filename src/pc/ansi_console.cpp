@@ -14,12 +14,13 @@ constexpr std::array<std::uint8_t, 8> kAnsiToVga = {0, 4, 2, 6, 1, 5, 3, 7};
 }  // namespace
 
 std::uint8_t AnsiConsole::Attribute() const {
-    int foreground = kAnsiToVga[std::size_t(foreground_)];
-    int background = kAnsiToVga[std::size_t(background_)];
-    if (reverse_) std::swap(foreground, background);
-    if (concealed_) foreground = background;
-    if (bright_) foreground |= kAttributeBright;
-    return static_cast<std::uint8_t>(foreground | background << 4 | (blink_ ? kAttributeBlink : 0));
+    int foreground = kAnsiToVga[std::size_t(rendition_.foreground)];
+    int background = kAnsiToVga[std::size_t(rendition_.background)];
+    if (rendition_.reverse) std::swap(foreground, background);
+    if (rendition_.concealed) foreground = background;
+    if (rendition_.bright) foreground |= kAttributeBright;
+    return static_cast<std::uint8_t>(foreground | background << 4 |
+                                     (rendition_.blink ? kAttributeBlink : 0));
 }
 
 void AnsiConsole::Write(std::string_view bytes) {
@@ -170,23 +171,7 @@ void AnsiConsole::SelectGraphicRendition() {
     const int count = std::max(parameter_count_, 1);  // ESC[m is ESC[0m
     for (int i = 0; i < count; ++i) {
         const int value = parameters_[std::size_t(i)];
-        if (value == 0) {
-            foreground_ = 7;
-            background_ = 0;
-            bright_ = blink_ = reverse_ = concealed_ = false;
-        } else if (value == 1) {
-            bright_ = true;
-        } else if (value == 5) {
-            blink_ = true;
-        } else if (value == 7) {
-            reverse_ = true;
-        } else if (value == 8) {
-            concealed_ = true;
-        } else if (value >= 30 && value <= 37) {
-            foreground_ = value - 30;
-        } else if (value >= 40 && value <= 47) {
-            background_ = value - 40;
-        }
+        rendition_.Apply(value);
     }
 }
 

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "pc/graphic_rendition.h"
 #include "pc/vga.h"
 
 namespace pc {
@@ -59,12 +60,7 @@ private:
     int saved_column_ = 0;
     bool wrap_ = true;
     // ANSI.SYS's colour state; the attribute is made from it.
-    int foreground_ = 7;
-    int background_ = 0;
-    bool bright_ = false;
-    bool blink_ = false;
-    bool reverse_ = false;
-    bool concealed_ = false;
+    GraphicRendition rendition_;
 };
 
 }  // namespace pc

@@ -10,7 +10,6 @@ namespace {
 constexpr char kEscape = '\x1b';
 constexpr int kForegroundBase = 30;
 constexpr int kBackgroundBase = 40;
-constexpr int kColours = 8;
 
 bool IsFinalByte(char c) {
     return c >= 0x40 && c <= 0x7E;
@@ -25,35 +24,19 @@ void MonitorColours::Select(std::string_view parameters) {
         const std::size_t to = std::min(parameters.find(';', from), parameters.size());
         int value = 0;
         std::from_chars(parameters.data() + from, parameters.data() + to, value);
-        if (value == 0) {
-            foreground_ = 7;
-            background_ = 0;
-            bright_ = blink_ = reverse_ = concealed_ = false;
-        } else if (value == 1) {
-            bright_ = true;
-        } else if (value == 5) {
-            blink_ = true;
-        } else if (value == 7) {
-            reverse_ = true;
-        } else if (value == 8) {
-            concealed_ = true;
-        } else if (value >= kForegroundBase && value < kForegroundBase + kColours) {
-            foreground_ = value - kForegroundBase;
-        } else if (value >= kBackgroundBase && value < kBackgroundBase + kColours) {
-            background_ = value - kBackgroundBase;
-        }
+        rendition_.Apply(value);
         if (to == parameters.size()) break;
         from = to + 1;
     }
 }
 
 std::string MonitorColours::Current() const {
-    std::string sgr = "\x1b[0;" + std::to_string(kForegroundBase + foreground_) + ";" +
-                      std::to_string(kBackgroundBase + background_);
-    if (bright_) sgr += ";1";
-    if (blink_) sgr += ";5";
-    if (reverse_) sgr += ";7";
-    if (concealed_) sgr += ";8";
+    std::string sgr = "\x1b[0;" + std::to_string(kForegroundBase + rendition_.foreground) + ";" +
+                      std::to_string(kBackgroundBase + rendition_.background);
+    if (rendition_.bright) sgr += ";1";
+    if (rendition_.blink) sgr += ";5";
+    if (rendition_.reverse) sgr += ";7";
+    if (rendition_.concealed) sgr += ";8";
     return sgr + "m";
 }
 

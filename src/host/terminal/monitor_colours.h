@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "pc/graphic_rendition.h"
+
 namespace host {
 
 class MonitorColours {
@@ -33,12 +35,7 @@ private:
 
     State state_ = State::Text;
     std::string pending_;  // the sequence read so far
-    int foreground_ = 7;   // colour numbers 0-7, as ANSI.SYS counts them
-    int background_ = 0;
-    bool bright_ = false;
-    bool blink_ = false;
-    bool reverse_ = false;
-    bool concealed_ = false;
+    pc::GraphicRendition rendition_;
 };
 
 }  // namespace host
