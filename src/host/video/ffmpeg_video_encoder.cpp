@@ -47,6 +47,11 @@ namespace {
 // of the screen's colours.
 constexpr char kX264Preset[] = "ultrafast";
 constexpr char kX264Params[] = "cabac=1:bframes=0:chroma-qp-offset=-3:partitions=i4x4,p8x8";
+// At a rate of the video's own every frame is a new blend of retraces (the floor's colours
+// in between two steps of their cycle, in a pattern that repeats only after dozens of
+// frames), and the arithmetic coder, which costs little on exact repeats, takes a third of
+// the encoder's time there: the faster variable-length coder, for a file about a sixth larger.
+constexpr char kX264ParamsBlended[] = "cabac=0:bframes=0:chroma-qp-offset=-3:partitions=i4x4,p8x8";
 constexpr char kQuantiser[] = "18";
 // AAC-LC for one channel of music: transparent well below this.
 constexpr std::int64_t kAacBitRate = 128'000;
@@ -275,7 +280,8 @@ private:
         c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;  // both containers keep it out of band
         av_opt_set(c.priv_data, "preset", kX264Preset, 0);
         av_opt_set(c.priv_data, "qp", kQuantiser, 0);
-        av_opt_set(c.priv_data, "x264-params", kX264Params, 0);
+        av_opt_set(c.priv_data, "x264-params",
+                   settings_.frame_rate.IsRetraceRate() ? kX264Params : kX264ParamsBlended, 0);
         if (const int e = avcodec_open2(&c, codec, nullptr); e < 0) {
             return "cannot open the H.264 encoder at " + std::to_string(c.width) + "x" +
                    std::to_string(c.height) + ": " + Reason(e);
