@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,8 @@ constexpr char kQuantiser[] = "18";
 // AAC-LC for one channel of music: transparent well below this.
 constexpr std::int64_t kAacBitRate = 128'000;
 constexpr int kWriteBufferBytes = 256 * 1024;
+// Below this many rows a picture's conversion is quicker than starting a thread for half of it.
+constexpr int kRowsWorthAThread = 64;
 constexpr int kReadBufferBytes = 256 * 1024;
 // What the muxer is told the file is called: not a path, and no protocol's name.
 constexpr char kOwnFileUrl[] = "velox-output-file";
@@ -173,14 +176,31 @@ public:
                     converter_.ConvertRows420(pixels, pitch, settings_.width, from, to - from,
                                               planes);
                 } else {
-                    YuvConverter::ConvertRows420Averaged(pixels, pitch, settings_.width, from,
-                                                         to - from, planes);
+                    ConvertAveragedOnTwoThreads(pixels, pitch, from, to, planes);
                 }
             } else {
                 YuvConverter::ConvertRows444(pixels, pitch, settings_.width, first, count, planes);
             }
         }
         return RepeatPicture();
+    }
+
+    // The CRT model's pictures change throughout: their rows are converted in two halves at
+    // once, the second on a thread of its own, while the encoder's threads wait for the picture.
+    void ConvertAveragedOnTwoThreads(const std::uint32_t* pixels, int pitch, int from, int to,
+                                     const YuvPlanes& planes) const {
+        const auto convert = [&](int first, int end) {
+            YuvConverter::ConvertRows420Averaged(pixels, pitch, settings_.width, first, end - first,
+                                                 planes);
+        };
+        if (to - from < kRowsWorthAThread) {
+            convert(from, to);
+            return;
+        }
+        const int middle = (from + (to - from) / 2) & ~1;
+        std::thread second([&] { convert(middle, to); });
+        convert(from, middle);
+        second.join();
     }
 
     bool RepeatPicture() override {
