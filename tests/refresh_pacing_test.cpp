@@ -175,3 +175,38 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A small picture of retrace `r`: a bright column that moves one pixel a retrace, as the
+// scroller does, over a dark ground.
+std::vector<std::uint32_t> MovingColumn(std::int64_t r) {
+    constexpr int kWidth = 8;
+    constexpr int kHeight = 4;
+    std::vector<std::uint32_t> pixels(kWidth * kHeight, 0xFF101820u);
+    for (int y = 0; y < kHeight; ++y) pixels[std::size_t(y * kWidth + r % kWidth)] = 0xFFF0E0D0u;
+    return pixels;
+}
+
+TEST(PresentBlend, AgreesWithLatestAtTheRetraceRate) {
+    // At the retraces' rate (as reported, or exactly) the window does not blend at all: it
+    // shows the latest picture as each retrace brings it.
+    for (const double refresh_hz : {pc::kRefreshRate_Hz, 70.0}) {
+        EXPECT_FALSE(host::WindowBlends(host::PresentChoice::Blend, refresh_hz, true));
+    }
+    // And the blend at refreshes at the retraces' rate, in step with them, is the latest
+    // picture at each: a sequence of retraces comes out as it went in.
+    host::RefreshBlend blend;
+    RefreshPacing pacing(pc::kRefreshRate_Hz);
+    std::vector<std::uint32_t> out;
+    for (std::int64_t r = 0; r < 40; ++r) {
+        const std::vector<std::uint32_t> picture = MovingColumn(r);
+        blend.Retrace(r, picture.data(), 8, 4);
+        const MachineInterval shown = pacing.Refreshed(pc::Vga::FrameStart(r + 1) + kHandOver);
+        ASSERT_TRUE(blend.Over(shown.begin, shown.end, out));
+        EXPECT_EQ(out, picture) << "retrace " << r;
+        EXPECT_EQ(pc::Vga::FrameAt(shown.end - 1), r);
+    }
+}
+
+}  // namespace
