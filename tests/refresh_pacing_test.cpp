@@ -123,6 +123,13 @@ TEST(RefreshPacing, FollowsADisplayThatIsNotQuiteItsReportedRate) {
     ExpectSteady(intervals, period, 17'000);
 }
 
+TEST(RefreshPacing, TakesARateOfNothingOrLessAsTheSlowest) {
+    for (const double refresh_hz : {0.0, -60.0, 0.25}) {
+        EXPECT_EQ(RefreshPacing(refresh_hz).Period(), pc::kNanosecondsPerSecond) << refresh_hz;
+    }
+    EXPECT_EQ(RefreshPacing(60).Period(), kPeriod60);
+}
+
 TEST(RefreshPacing, WaitsWhereAPresentDidNotWaitForTheRefresh) {
     RefreshPacing pacing(60);
     EXPECT_EQ(pacing.Due(kStart), kStart);  // no refresh yet to count from

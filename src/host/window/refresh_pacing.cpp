@@ -1,5 +1,6 @@
 #include "host/window/refresh_pacing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -10,7 +11,8 @@ bool WindowBlends(PresentChoice choice, double refresh_hz, bool presents_at_refr
 }
 
 RefreshPacing::RefreshPacing(double refresh_hz)
-    : period_ns_(pc::Nanoseconds(std::llround(double(pc::kNanosecondsPerSecond) / refresh_hz))) {}
+    : period_ns_(pc::Nanoseconds(std::llround(double(pc::kNanosecondsPerSecond) /
+                                              std::max(refresh_hz, kSlowestRefresh_Hz)))) {}
 
 MachineInterval RefreshPacing::Refreshed(pc::Nanoseconds moment) {
     const pc::Nanoseconds expected = beat_ + period_ns_;

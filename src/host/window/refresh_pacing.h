@@ -36,7 +36,9 @@ public:
     // The beat moves this part of the way towards each moment seen.
     static constexpr int kNudgeFraction = 8;
 
-    // A display refreshing at `refresh_hz` (> 0).
+    // A display refreshing at `refresh_hz`, taken as at least kSlowestRefresh_Hz (a rate
+    // that blends is far above it).
+    static constexpr double kSlowestRefresh_Hz = 1.0;
     explicit RefreshPacing(double refresh_hz);
 
     pc::Nanoseconds Period() const { return period_ns_; }
