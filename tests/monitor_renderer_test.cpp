@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "host/monitor/text_renderer.h"
@@ -133,4 +134,55 @@ TEST(MonitorRenderer, EnlargingTheChangedRowsLeavesWhatEnlargingEverythingWould)
     std::vector<std::uint32_t> whole(kWidth * kHeight);
     renderer.Enlarge(whole.data(), kWidth, kWidth, kHeight, false);
     EXPECT_EQ(step, whole);
+}
+
+TEST(MonitorRenderer, TakesReadyPixelsAsAPictureWithTheChangedRowsRelativeToTheLast) {
+    // Pixels made elsewhere (a blend of retraces) take the place of a picture's: rows are
+    // flagged against whichever came last, and a change of size is new throughout.
+    host::MonitorRenderer renderer;
+    const host::MonitorPicture picture = Graphics(2);
+    ASSERT_TRUE(renderer.Render(picture));
+    std::vector<std::uint32_t> pixels(renderer.Pixels().begin(), renderer.Pixels().end());
+    EXPECT_FALSE(renderer.RenderPixels(pixels, 320, 200)) << "the picture's own pixels";
+    EXPECT_TRUE(ChangedRows(renderer).empty());
+
+    pixels[7 * 320 + 3] ^= 0x00010101;
+    pixels[150 * 320] ^= 0x00100000;
+    ASSERT_TRUE(renderer.RenderPixels(pixels, 320, 200));
+    EXPECT_EQ(ChangedRows(renderer), (std::vector<int>{7, 150}));
+    EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), renderer.Pixels().begin(),
+                           renderer.Pixels().end()));
+    EXPECT_FALSE(renderer.RenderPixels(pixels, 320, 200)) << "the same pixels again";
+    EXPECT_TRUE(ChangedRows(renderer).empty());
+
+    // The picture again: the two rows go back, even though the picture itself is the one
+    // rendered before.
+    ASSERT_TRUE(renderer.Render(picture));
+    EXPECT_EQ(ChangedRows(renderer), (std::vector<int>{7, 150}));
+
+    // Pixels of another size, then the picture at its own: new throughout each time.
+    const std::vector<std::uint32_t> small(16 * 10, 0xFF123456u);
+    ASSERT_TRUE(renderer.RenderPixels(small, 16, 10));
+    EXPECT_EQ(renderer.Width(), 16);
+    EXPECT_EQ(renderer.Height(), 10);
+    EXPECT_EQ(ChangedRows(renderer).size(), 10u);
+    ASSERT_TRUE(renderer.Render(picture));
+    EXPECT_EQ(ChangedRows(renderer).size(), 200u);
+}
+
+TEST(MonitorRenderer, EnlargesReadyPixelsAsThePictureTheyCameFrom) {
+    constexpr int kWidth = 640;
+    constexpr int kHeight = 480;
+    host::MonitorPicture picture = Graphics(2);
+    for (int x = 0; x < 320; ++x) picture.pixels[std::size_t(60 * 320 + x)] = std::uint8_t(x);
+    host::MonitorRenderer from_picture;
+    ASSERT_TRUE(from_picture.Render(picture));
+    std::vector<std::uint32_t> expected(kWidth * kHeight);
+    from_picture.Enlarge(expected.data(), kWidth, kWidth, kHeight, false);
+
+    host::MonitorRenderer from_pixels;
+    ASSERT_TRUE(from_pixels.RenderPixels(from_picture.Pixels(), 320, 200));
+    std::vector<std::uint32_t> enlarged(kWidth * kHeight);
+    from_pixels.Enlarge(enlarged.data(), kWidth, kWidth, kHeight, false);
+    EXPECT_EQ(enlarged, expected);
 }

@@ -26,7 +26,7 @@ std::string Describe(const Options& o) {
          << " fullscreen=" << o.fullscreen << " console=" << int(o.console) << " video-out='"
          << o.video_out << "' video-size=" << o.video_width << "x" << o.video_height
          << " video-fps=" << o.video_frame_rate.numerator << "/" << o.video_frame_rate.denominator
-         << " monitor=" << int(o.monitor);
+         << " monitor=" << int(o.monitor) << " present=" << int(o.present);
     return text.str();
 }
 
@@ -90,6 +90,16 @@ INSTANTIATE_TEST_SUITE_P(
                     o.monitor = host::MonitorChoice::Sharp;
                 })},
         RunCase{"MonitorAutoIsTheDefault", {"--monitor", "auto"}, Options{}},
+        RunCase{"PresentBlend", {"--present", "blend"}, Make([](Options& o) {
+                    o.present = host::PresentChoice::Blend;
+                })},
+        RunCase{"PresentLatestIsTheDefault", {"--present=latest"}, Options{}},
+        RunCase{"PresentBlendFullscreenThroughTheCrtModel",
+                {"--fullscreen", "--present", "blend", "--monitor", "crt"},
+                Make([](Options& o) {
+                    o.fullscreen = true, o.present = host::PresentChoice::Blend,
+                    o.monitor = host::MonitorChoice::Crt;
+                })},
         RunCase{"VideoThroughTheCrtModel",
                 {"--headless", "--video-out", "a.mp4", "--monitor", "crt"},
                 Make([](Options& o) {
@@ -240,6 +250,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "--monitor is given more than once"},
         StopCase{
             "ConsoleElsewhere", {"--console", "tv"}, kUsageError, "window or terminal, not 'tv'"},
+        StopCase{"PresentOfAnotherKind",
+                 {"--present", "interpolate"},
+                 kUsageError,
+                 "--present: it is latest or blend, not 'interpolate'"},
+        StopCase{"PresentInCapitals", {"--present", "Blend"}, kUsageError, "not 'Blend'"},
+        StopCase{"PresentEmpty", {"--present="}, kUsageError, "--present needs latest|blend"},
+        StopCase{"PresentTwice",
+                 {"--present", "blend", "--present", "latest"},
+                 kUsageError,
+                 "--present is given more than once"},
+        StopCase{
+            "HeadlessWithPresent", {"--headless", "--present", "blend"}, kUsageError, "--present"},
+        StopCase{"VideoWithPresent",
+                 {"--headless", "--video-out", "a.mp4", "--present", "latest"},
+                 kUsageError,
+                 "--headless excludes --present"},
         StopCase{
             "HeadlessWithFullscreen", {"--fullscreen", "--headless"}, kUsageError, "--fullscreen"},
         StopCase{

@@ -100,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         IntervalCase{"Backwards", 20'000'000, 10'000'000, kWhite},
         // Four retraces from switch-on are 57,072,492.55 ns: 57,072,493 whole ones are blended.
         IntervalCase{"LongerThanFourRetraces", 0, pc::Vga::FrameStart(4) + 1, kWhite},
-        IntervalCase{"BeyondTheClock", 0, INT64_MAX, kWhite}),
+        IntervalCase{"BeyondTheClock", 0, INT64_MAX, kWhite},
+        IntervalCase{"BeforeTheClock", INT64_MIN, 0, kWhite}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RefreshBlendOfFlatPictures, FourRetracesAreStillBlended) {

@@ -78,7 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
                     LookCase{"CrtFullscreen", "--fullscreen --monitor=crt", true},
                     LookCase{"CrtWithoutRoomIsSharp", "--scale 2 --monitor crt", false},
                     LookCase{"AutoWithoutAGraphicsProcessorIsSharp", "--scale 4", false},
-                    LookCase{"Sharp", "--scale 4 --monitor sharp", false}),
+                    LookCase{"Sharp", "--scale 4 --monitor sharp", false},
+                    // Xvfb reports no refresh rate and the CPU draws: blend is latest.
+                    LookCase{"CrtPresentBlend", "--scale 4 --monitor crt --present blend", true},
+                    LookCase{"SharpPresentBlend", "--scale 4 --present=blend", false}),
     [](const testing::TestParamInfo<LookCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

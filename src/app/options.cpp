@@ -210,7 +210,27 @@ void DeclareOptions(CLI::App& app, Options& o) {
                            : "it is sharp, crt or auto, not '" + look + "'";
             },
             ""));
-    headless->excludes(scale)->excludes(fullscreen)->excludes(console);
+    CLI::Option* present =
+        app.add_option_function<std::string>(
+               "--present",
+               [&o](const std::string& how) {
+                   o.present = how == "blend" ? PresentChoice::Blend : PresentChoice::Latest;
+               },
+               "what the window shows at each refresh of the display: latest, the default, "
+               "the latest retrace's picture; blend, what a camera filming the monitor over "
+               "that refresh would show, the retraces' light mixed, for smoother motion on a "
+               "60 Hz or 144 Hz display. blend needs a window drawn by a graphics processor "
+               "and a refresh rate the display reports, other than the monitor's 70.086 Hz; "
+               "elsewhere it is latest")
+            ->type_name("latest|blend")
+            ->check(CLI::Validator(
+                [](const std::string& how) {
+                    return how == "latest" || how == "blend"
+                               ? std::string()
+                               : "it is latest or blend, not " + QuotedName(how, Quoting::Always);
+                },
+                ""));
+    headless->excludes(scale)->excludes(fullscreen)->excludes(console)->excludes(present);
     video_out->needs(headless);
     video_size->needs(video_out);
     video_fps->needs(video_out);

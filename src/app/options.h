@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/monitor/monitor_look.h"
+#include "host/monitor/refresh_blend.h"
 #include "host/video/video_encoder.h"
 
 namespace host {
@@ -32,6 +33,8 @@ struct Options {
     VideoFrameRate video_frame_rate;  // the retrace rate unless --video-fps
     // Automatic: the window's own choice (monitor_look.h); the video is sharp unless told.
     MonitorChoice monitor = MonitorChoice::Automatic;
+    // What the window shows at each refresh of the display.
+    PresentChoice present = PresentChoice::Latest;
 };
 
 // Automatic made definite: the window when neither standard input nor standard output is a

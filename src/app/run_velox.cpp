@@ -98,7 +98,8 @@ int RunInWindow(const host::Options& options, const host::SdlDevices& devices, p
                 std::optional<host::ForcedExit::HoldOff>& finishing,
                 const std::function<void()>& finish_outputs) {
     const std::unique_ptr<host::Screen> window = devices.open_window(
-        {options.scale, options.fullscreen, text_in_window, options.monitor}, machine);
+        {options.scale, options.fullscreen, text_in_window, options.monitor, options.present},
+        machine);
     monitor.SetWindow(window.get());
     std::atomic<bool> finished{false};
     int exit_code = 0;

@@ -88,6 +88,9 @@ public:
 
     // Frames scanned out so far (retraces seen in mode 13h).
     std::int64_t ScannedFrames() const { return scanned_frames_; }
+    // The retrace of the last scan-out (FrameAt numbering): during Display::Scanout, the
+    // retrace that is scanning out.
+    std::int64_t LastScannedFrame() const { return last_scanned_frame_; }
 
 private:
     void ScanOut(std::int64_t frame);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/monitor/monitor_look.h"
+#include "host/monitor/refresh_blend.h"
 #include "pc/machine.h"
 #include "pc/player_kit.h"
 #include "pc/vga.h"
@@ -23,6 +24,7 @@ struct WindowSettings {
     // The window is the whole monitor: text mode shows in it as well, not only mode 13h.
     bool text_mode = false;
     MonitorChoice monitor = MonitorChoice::Automatic;
+    PresentChoice present = PresentChoice::Latest;
 };
 
 // Thrown by SdlDevices::open_window when no window opens after all (the display refused it).

@@ -62,20 +62,41 @@ void MonitorRenderer::ToPixels(const MonitorPicture& picture, PixelOrder order,
 }
 
 bool MonitorRenderer::SameAsRendered(const MonitorPicture& picture) const {
-    if (!rendered_ || picture.graphics != shown_.graphics) return false;
+    if (!rendered_ || !shown_is_picture_ || picture.graphics != shown_.graphics) return false;
     if (picture.graphics) return picture.pixels == shown_.pixels && picture.dac == shown_.dac;
     return picture.text == shown_.text && CursorLit(picture.retrace) == CursorLit(shown_.retrace) &&
            BlinkingLit(picture.retrace) == BlinkingLit(shown_.retrace);
 }
 
 bool MonitorRenderer::Render(const MonitorPicture& picture) {
-    if (SameAsRendered(picture)) return false;
-    const bool fresh = !rendered_ || picture.graphics != shown_.graphics;
+    if (SameAsRendered(picture)) {
+        changed_rows_.assign(changed_rows_.size(), false);
+        return false;
+    }
     std::swap(pixels_, previous_);
     ToPixels(picture, order_, pixels_);
-    width_ = picture.graphics ? pc::kScreenWidth : kTextWidth;
-    height_ = picture.graphics ? pc::kScreenHeight : kTextHeight;
     shown_ = picture;
+    shown_is_picture_ = true;
+    return picture.graphics ? Rendered(pc::kScreenWidth, pc::kScreenHeight)
+                            : Rendered(kTextWidth, kTextHeight);
+}
+
+bool MonitorRenderer::RenderPixels(std::span<const std::uint32_t> pixels, int width, int height) {
+    if (rendered_ && width == width_ && height == height_ &&
+        std::equal(pixels.begin(), pixels.end(), pixels_.begin(), pixels_.end())) {
+        changed_rows_.assign(changed_rows_.size(), false);
+        return false;
+    }
+    std::swap(pixels_, previous_);
+    pixels_.assign(pixels.begin(), pixels.end());
+    shown_is_picture_ = false;
+    return Rendered(width, height);
+}
+
+bool MonitorRenderer::Rendered(int width, int height) {
+    const bool fresh = !rendered_ || width != width_ || height != height_;
+    width_ = width;
+    height_ = height;
     rendered_ = true;
 
     changed_rows_.assign(std::size_t(height_), fresh);

@@ -40,8 +40,12 @@ public:
     // Turns `picture` into Pixels(). Returns false when they are the pixels the last call
     // made: the same screen, or a text screen whose blink phases have not changed. After a
     // true, ChangedRows() flags the rows that differ from the last call's (all of them after
-    // a change of mode or Forget()).
+    // a change of mode or Forget()); after a false, none.
     bool Render(const MonitorPicture& picture);
+    // Takes pixels made elsewhere as the picture, at their own size (width x height, in this
+    // renderer's byte order): a blend of retraces (refresh_blend.h). Returns and flags the
+    // changed rows as Render does, a change of size being new throughout.
+    bool RenderPixels(std::span<const std::uint32_t> pixels, int width, int height);
     // The next Render starts afresh, as if nothing had been shown.
     void Forget() { rendered_ = false; }
 
@@ -66,12 +70,15 @@ public:
 
 private:
     bool SameAsRendered(const MonitorPicture& picture) const;
+    // Pixels() are new, at this size: which rows differ from the last ones.
+    bool Rendered(int width, int height);
     std::vector<RowRun> EnlargeThroughCrt(std::uint32_t* target, int target_pitch,
                                           bool changed_only);
 
     PixelOrder order_;
     bool rendered_ = false;
-    MonitorPicture shown_;  // what Pixels() show
+    MonitorPicture shown_;  // what Pixels() show, when made from a picture
+    bool shown_is_picture_ = false;
     int width_ = 0;
     int height_ = 0;
     std::vector<std::uint32_t> pixels_;

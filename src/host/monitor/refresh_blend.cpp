@@ -66,8 +66,10 @@ void RefreshBlend::CopyLatest(std::vector<std::uint32_t>& out) const {
 bool RefreshBlend::Over(pc::Nanoseconds begin, pc::Nanoseconds end,
                         std::vector<std::uint32_t>& out) {
     if (count_ == 0) return false;
-    const bool measurable =
-        std::abs(begin) <= kLatestMoment_ns && std::abs(end) <= kLatestMoment_ns;
+    const auto measurable_moment = [](pc::Nanoseconds t) {
+        return t >= -kLatestMoment_ns && t <= kLatestMoment_ns;
+    };
+    const bool measurable = measurable_moment(begin) && measurable_moment(end);
     if (!measurable || end <= begin || end - begin > kLongestInterval_ns) {
         CopyLatest(out);
         return true;

@@ -98,7 +98,7 @@ std::unique_ptr<CrtGlView> CrtGlView::Open(SDL_Window* window) {
     view->sharp_program_ = LinkSharpProgram();
     if (!view->sharp_program_) return nullptr;
     // Drawn at the display's refresh, as the SDL renderer draws the sharp picture.
-    SDL_GL_SetSwapInterval(1);
+    view->swaps_at_refresh_ = SDL_GL_SetSwapInterval(1) == 0;
     return view;
 }
 

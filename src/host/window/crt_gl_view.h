@@ -32,6 +32,8 @@ public:
     // Draws what `renderer` rendered last (its look the CRT model, in ARGB) into `picture`
     // of the window's drawable, black around it, and shows it at the next vertical retrace.
     void Show(MonitorRenderer& renderer, const SDL_Rect& picture);
+    // Whether Show waits for the display's refresh (the swap interval was granted).
+    bool SwapsAtRefresh() const { return swaps_at_refresh_; }
 
 private:
     CrtGlView(SDL_Window* window, SDL_GLContext context);
@@ -47,6 +49,7 @@ private:
     GLuint sharp_texture_ = 0;
     GLuint quad_ = 0;
     std::vector<std::uint32_t> enlarged_;
+    bool swaps_at_refresh_ = false;
 };
 
 }  // namespace host

@@ -23,6 +23,7 @@ constexpr int kCloseExitCode = pc::kBreakExitCode;
 constexpr std::int64_t kBlinkStep_frames = kCursorBlinkPeriod_frames / 2;
 
 constexpr int kCrtThreads = 2;
+constexpr pc::Nanoseconds kNanosecondsPerMillisecond = 1'000'000;
 
 // In a window the pointer goes out of the picture's way once it has rested this long.
 constexpr Uint64 kPointerRest_ms = 2000;
@@ -35,7 +36,10 @@ enum UserCode { kFrameReady = 1, kModeChanged = 2, kNudge = 3, kTextReady = 4 };
 }  // namespace
 
 Window::Window(const WindowSettings& settings, pc::Machine& machine)
-    : machine_(machine), text_mode_(settings.text_mode), strokes_(machine) {
+    : machine_(machine),
+      text_mode_(settings.text_mode),
+      strokes_(machine),
+      present_(settings.present) {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
     ConnectDisplay();
     user_event_ = SDL_RegisterEvents(1);
@@ -67,6 +71,7 @@ Window::Window(const WindowSettings& settings, pc::Machine& machine)
     // Where the CPU draws the model, two threads share it (the emulated PC's own thread is
     // idle most of a frame).
     renderer_.SetLook(presenter_->EnlargedLook(), kCrtThreads);
+    ChoosePresentation();
     // The PC starts in text mode: the whole monitor shows it at once.
     if (text_mode_) ApplyMode(pc::kModeText80x25);
 }
@@ -109,6 +114,12 @@ void Window::ShowText(const pc::TextScreen& screen) {
 
 void Window::Scanout(const pc::VideoMemory& pixels, const pc::DacComponents& dac) {
     scanned_->TakeGraphics(pixels, dac);
+    if (blending_.load()) {
+        MonitorRenderer::ToPixels(*scanned_, PixelOrder::Argb, scanned_pixels_);
+        std::lock_guard lock(blend_mutex_);
+        blend_.Retrace(machine_.vga().LastScannedFrame(), scanned_pixels_.data(), pc::kScreenWidth,
+                       pc::kScreenHeight);
+    }
     bool was_ready = false;
     {
         std::lock_guard lock(frame_mutex_);
@@ -133,6 +144,11 @@ void Window::ApplyMode(int mode) {
         // Black until the first frame arrives, as the adapter shows after the mode set.
         graphics_->graphics = true;
         graphics_->dac.fill(0);
+        {
+            // Pictures of an earlier graphics screen are no part of this one's blends.
+            std::lock_guard lock(blend_mutex_);
+            blend_ = RefreshBlend();
+        }
         Show(true);
     } else if (text_mode_) {
         ShowWindow();
@@ -156,7 +172,89 @@ std::int64_t Window::RetraceNow() {
     return pc::Vga::FrameAt(machine_.clock().Now());
 }
 
+void Window::ChoosePresentation() {
+    if (present_ != PresentChoice::Blend) return;
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    // A display server that knows no rate (Xvfb) reports 0.
+    const double refresh_hz =
+        display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
+    const bool blends = WindowBlends(present_, refresh_hz, presenter_->PresentsAtRefresh());
+    if (blends && (!pacing_ || pacing_->Period() != RefreshPacing(refresh_hz).Period())) {
+        pacing_.emplace(refresh_hz);
+        refreshed_at_.reset();
+    } else if (!blends) {
+        pacing_.reset();
+    }
+    if (blends && !blending_.load()) {
+        std::lock_guard lock(blend_mutex_);
+        blend_ = RefreshBlend();
+    }
+    blending_.store(blends);
+}
+
+bool Window::BlendsNow() const {
+    return pacing_ && shown_ && !showing_text_ && !lost_ &&
+           (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) == 0;
+}
+
+void Window::PresentBlended() {
+    pc::Nanoseconds moment = refreshed_at_.value_or(machine_.clock().Now());
+    const pc::Nanoseconds due = pacing_->Due(moment);
+    if (due > moment) {
+        // The last present did not wait for a refresh (the display holds none back now):
+        // as long as one would have.
+        const pc::Nanoseconds left = due - machine_.clock().Now();
+        if (left > 0)
+            SDL_Delay(Uint32((left + kNanosecondsPerMillisecond - 1) / kNanosecondsPerMillisecond));
+        moment = machine_.clock().Now();
+    }
+    const MachineInterval shown = pacing_->Refreshed(moment);
+    bool blended = false;
+    int width = 0;
+    int height = 0;
+    {
+        std::lock_guard lock(blend_mutex_);
+        blended = blend_.Over(shown.begin, shown.end, blended_);
+        width = blend_.Width();
+        height = blend_.Height();
+    }
+    if (blended) {
+        renderer_.RenderPixels(blended_, width, height);
+    } else {
+        // No retrace yet since blending began: the latest picture, black after the mode set.
+        {
+            std::lock_guard lock(frame_mutex_);
+            if (frame_ready_) graphics_.swap(latest_);
+            frame_ready_ = false;
+        }
+        renderer_.Render(*graphics_);
+    }
+    // Every refresh is presented, changed or not: the present's wait for the refresh is the
+    // window's pace.
+    presenter_->Show(renderer_);
+    refreshed_at_ = machine_.clock().Now();
+}
+
 void Window::PumpEvents(const std::function<bool(const SDL_Event&)>& handle) {
+    const auto take = [&](const SDL_Event& event) {
+        if (event.type == SDL_MOUSEMOTION) {
+            pointer_moved_ms_ = SDL_GetTicks64();
+            UpdatePointer();
+        }
+        return handle(event);
+    };
+    if (BlendsNow()) {
+        // The events that came during the last refresh, then the next refresh's picture.
+        UpdatePointer();
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (take(event)) return;
+        }
+        if (BlendsNow()) PresentBlended();
+        return;
+    }
+    refreshed_at_.reset();
     int timeout_ms = int(kEventWait_ms);
     if (showing_text_) {
         // Awake again when the cursor or the blinking characters next change.
@@ -170,13 +268,6 @@ void Window::PumpEvents(const std::function<bool(const SDL_Event&)>& handle) {
         const Uint64 left_ms = rested_ms < kPointerRest_ms ? kPointerRest_ms - rested_ms : 0;
         timeout_ms = int(std::clamp<Uint64>(left_ms + 1, 1, Uint64(timeout_ms)));
     }
-    const auto take = [&](const SDL_Event& event) {
-        if (event.type == SDL_MOUSEMOTION) {
-            pointer_moved_ms_ = SDL_GetTicks64();
-            UpdatePointer();
-        }
-        return handle(event);
-    };
     SDL_Event event;
     const bool got = SDL_WaitEventTimeout(&event, timeout_ms);
     UpdatePointer();
@@ -275,6 +366,8 @@ bool Window::HandleEvent(const SDL_Event& event) {
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
                 close = true;
+            } else if (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
+                ChoosePresentation();
             } else if ((event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                         event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) &&
                        shown_) {
@@ -358,6 +451,7 @@ void Window::Show(bool afresh) {
         renderer_.Forget();
         presenter_->Invalidate();
     }
+    if (BlendsNow()) return;  // the next refresh shows it
     if (renderer_.Render(showing_text_ ? text_ : *graphics_)) presenter_->Show(renderer_);
 }
 

@@ -4,7 +4,11 @@
 // keyboard interrupts and presents the latest picture the adapter scanned out
 // (window_presenter.h). The program's pace comes from the emulated retrace alone, never from
 // the monitor's rate. In text mode (when the window is the whole monitor) it shows the text
-// screen as well, at the blink phases of the emulated retrace.
+// screen as well, at the blink phases of the emulated retrace. With `--present blend` on a
+// display at another rate than the retraces, presenting at its refresh, the graphics screen
+// is shown at each refresh instead, as the blend of the retraces over the refresh interval
+// just ended (monitor/refresh_blend.h, refresh_pacing.h); the text screens, whose only motion
+// is the blink, are shown as they are.
 
 #include <SDL.h>
 
@@ -15,11 +19,14 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/keyboard/key_strokes.h"
 #include "host/modules/sdl_devices.h"
 #include "host/monitor/monitor_picture.h"
 #include "host/monitor/monitor_renderer.h"
+#include "host/monitor/refresh_blend.h"
+#include "host/window/refresh_pacing.h"
 #include "host/window/window_keys.h"
 #include "host/window/window_loss.h"
 #include "host/window/window_presenter.h"
@@ -66,6 +73,13 @@ private:
     void ApplyMode(int mode);
     void ShowWindow();
     std::int64_t RetraceNow();
+    // Whether the window blends, from --present, the display's refresh rate and the
+    // presenter: asked again when the window moves to another display.
+    void ChoosePresentation();
+    // Whether the refreshes set the pace now: blending, with the graphics screen on show.
+    bool BlendsNow() const;
+    // At a refresh: the blend over the refresh interval just ended, presented at the next.
+    void PresentBlended();
 
     pc::Machine& machine_;
     const bool text_mode_;
@@ -99,6 +113,17 @@ private:
     std::optional<SDL_Rect> windowed_place_;
     bool pointer_shown_ = true;
     Uint64 pointer_moved_ms_ = 0;
+
+    // --present blend. The program's thread gives every retrace's picture to blend_ while
+    // blending_ is on; the window's thread blends them at each refresh.
+    const PresentChoice present_;
+    std::atomic<bool> blending_{false};
+    std::vector<std::uint32_t> scanned_pixels_;  // the program's thread's
+    std::mutex blend_mutex_;
+    RefreshBlend blend_;                           // guarded by blend_mutex_
+    std::optional<RefreshPacing> pacing_;          // while blending
+    std::optional<pc::Nanoseconds> refreshed_at_;  // when the last blended present returned
+    std::vector<std::uint32_t> blended_;
 };
 
 }  // namespace host

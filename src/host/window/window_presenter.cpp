@@ -51,6 +51,13 @@ WindowPresenter::~WindowPresenter() {
     if (renderer_) SDL_DestroyRenderer(renderer_);
 }
 
+bool WindowPresenter::PresentsAtRefresh() const {
+    if (gl_view_) return gl_view_->SwapsAtRefresh();
+    SDL_RendererInfo info{};
+    return renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 &&
+           (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+}
+
 void WindowPresenter::Show(MonitorRenderer& renderer) {
     if (gl_view_) {
         int width = 0;

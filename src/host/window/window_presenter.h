@@ -36,6 +36,9 @@ public:
     // Shows what `renderer` rendered last. Its ChangedRows() must be relative to what the
     // last Show showed, unless Invalidate() came between.
     void Show(MonitorRenderer& renderer);
+    // Whether Show presents at the display's refresh and waits for it (vsync): with a
+    // graphics processor. The CPU's drawing into the window's surface shows at once.
+    bool PresentsAtRefresh() const;
     // The window was uncovered or resized: the next Show draws it whole.
     void Invalidate() { surface_valid_ = false; }
 
