@@ -15,6 +15,7 @@
 
 #include "app/run_program.h"
 #include "host/browser/browser_clock.h"
+#include "host/browser/browser_crt_view.h"
 #include "host/browser/browser_keys.h"
 #include "host/browser/browser_screen.h"
 #include "host/monitor/monitor_renderer.h"
@@ -68,7 +69,11 @@ struct Page {
     std::vector<float> audio;
     host::MonitorPicture screen_now;
     std::vector<std::uint32_t> pixels_now;
+    std::unique_ptr<host::BrowserCrtView> crt;  // once the page has asked for the CRT look
 };
+
+// The page's WebGL canvas, which shows the CRT look (web/index.html).
+constexpr const char* kCrtCanvas = "#screen-crt";
 
 Page* page = nullptr;
 
@@ -91,6 +96,31 @@ EMSCRIPTEN_KEEPALIVE int velox_height() {
 }
 EMSCRIPTEN_KEEPALIVE int velox_scanouts() {
     return int(page->screen.Scanouts());
+}
+
+// The CRT look: 1 when the page's WebGL canvas can show it (asked once a run; the WebGL
+// context and the shader's program are made the first time).
+EMSCRIPTEN_KEEPALIVE int velox_crt_open() {
+    if (!page->crt) page->crt = host::BrowserCrtView::Open(kCrtCanvas);
+    return page->crt ? 1 : 0;
+}
+
+// Draws the picture velox_pixels() shows through the CRT model into the WebGL canvas, whose
+// drawing buffer is width x height. Returns the level drawn (crt_level.h): 0 (sharp: nothing
+// drawn, the page shows its sharp canvas), 1 (the double-scan look) or 2 (the full model).
+EMSCRIPTEN_KEEPALIVE int velox_crt_draw(int width, int height) {
+    if (!page->crt) return 0;
+    const host::CrtLevel level = page->crt->Draw(page->screen.Pixels(), page->screen.Width(),
+                                                 page->screen.Height(), width, height);
+    switch (level) {
+        case host::CrtLevel::kSharp:
+            return 0;
+        case host::CrtLevel::kDoubleScan:
+            return 1;
+        case host::CrtLevel::kFull:
+            return 2;
+    }
+    return 0;
 }
 
 // The graphics screen as the program has drawn it so far (not what was last scanned out):

@@ -7,9 +7,16 @@
 // starts it afresh. Then the ways a page can be served badly or opened from disk, each with
 // what the page must do about it, and the page's weight.
 //
-// node velox_page_test.mjs WEB_DIR NATIVE_CAPTURE_DIR [CHROMIUM]
+// The CRT look (?monitor=crt): the WebGL canvas against the CPU implementation of the model
+// (the native tool crt_model_picture, given the page's own picture) at the full model's size
+// and at the double-scan look's, and the sharp canvas with a note where the browser has no
+// WebGL.
+//
+// node velox_page_test.mjs WEB_DIR NATIVE_CAPTURE_DIR CRT_MODEL_PICTURE [CHROMIUM]
 import assert from 'node:assert/strict';
-import { readdir, readFile } from 'node:fs/promises';
+import { execFileSync } from 'node:child_process';
+import { mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
+import os from 'node:os';
 import { gzipSync } from 'node:zlib';
 import http from 'node:http';
 import path from 'node:path';
@@ -20,7 +27,7 @@ const require = createRequire(process.env.PLAYWRIGHT_CORE_DIR
   ? path.resolve(process.env.PLAYWRIGHT_CORE_DIR, 'package.json') : import.meta.url);
 const { chromium } = require('playwright-core');
 
-const [webDir, nativeDir, chromiumPath = '/usr/bin/chromium'] = process.argv.slice(2);
+const [webDir, nativeDir, crtModelPicture, chromiumPath = '/usr/bin/chromium'] = process.argv.slice(2);
 const kRefreshRate_Hz = 25175000 / (800 * 449);
 const kTimedPasses = 700;
 const kComparedPasses = [1, 100, 350, 700];
@@ -78,8 +85,8 @@ function serve() {
 const waitFor = (page, predicate, arg, timeout = 60000) =>
   page.waitForFunction(predicate, arg, { timeout, polling: 50 });
 
-async function openPage(browser, origin, query = '') {
-  const page = await browser.newPage({ viewport: { width: 800, height: 640 } });
+async function openPage(browser, origin, query = '', deviceScaleFactor = 1) {
+  const page = await browser.newPage({ viewport: { width: 800, height: 640 }, deviceScaleFactor });
   const complaints = [];
   page.on('console', (message) => {
     if (message.type() === 'error' || message.type() === 'warning') complaints.push(message.text());
@@ -326,6 +333,112 @@ async function servedBadlyOrFromDisk(browser, origin) {
   }
 }
 
+// The CRT look against its reference. The page, 800 x 600 on screen at 2 and at 1.5 device
+// pixels a pixel, draws the title screen into WebGL canvases of 1600 x 1200 (3 pixels a
+// scanline: the full model) and 1200 x 900 (the double-scan look); the CPU implementation
+// draws the same picture, taken from the page, at the same size. Both compute in single
+// precision; the CPU looks the light up in tables where the shader computes it, so they may
+// differ by a few codes here and there (the native shader test's bounds).
+const kCrtCases = [
+  { deviceScaleFactor: 2, size: '1600x1200', level: 'full' },
+  { deviceScaleFactor: 1.5, size: '1200x900', level: 'double-scan' },
+];
+const kCrtLargestDifference = 4;
+const kCrtBeyondOneShare = 0.001;
+const kCrtMeanDifference = 0.2;
+
+async function crtLook(browser, origin, scratch) {
+  for (const c of kCrtCases) {
+    const { page, complaints } = await openPage(browser, origin, '?monitor=crt', c.deviceScaleFactor);
+    assert.equal(await page.locator('#monitor').inputValue(), 'crt', 'the control shows the look');
+    await page.keyboard.press('y');
+    // The title screen in motion: the floor, the scroller and the stars are all on it.
+    await waitFor(page, () => velox.events.some((e) => e.point === 2 && e.n === 100));
+    await waitFor(page, () => velox.crtLevel !== null && !document.getElementById('screen-crt').hidden,
+      undefined, 10000);
+    assert.ok(!(await page.locator('#screen').isVisible()), `${c.size}: the sharp canvas is still shown`);
+    const shot = await page.evaluate(() => {
+      velox.frozen = true;
+      const read = velox.readCrt();
+      return { ...read, source: { ...read.source, data: Array.from(read.source.data) },
+        pixels: Array.from(read.pixels) };
+    });
+    assert.equal(`${shot.width}x${shot.height}`, c.size, 'the WebGL canvas covers the device pixels');
+    assert.equal(shot.level, c.level);
+    assert.equal(`${shot.source.width}x${shot.source.height}`, '320x200', 'the title screen');
+    const sourceFile = path.join(scratch, `title-${c.size}.rgba`);
+    const referenceFile = path.join(scratch, `crt-${c.size}.rgba`);
+    await writeFile(sourceFile, Uint8Array.from(shot.source.data));
+    const level = execFileSync(crtModelPicture, [sourceFile, '320x200', c.size, referenceFile]);
+    assert.equal(String(level).trim(), c.level, 'the reference draws at the same level');
+    const reference = await readFile(referenceFile);
+    assert.equal(reference.length, shot.pixels.length);
+    let largest = 0;
+    let beyondOne = 0;
+    let sum = 0;
+    let colours = 0;
+    for (let i = 0; i < reference.length; i++) {
+      if (i % 4 === 3) {
+        assert.equal(shot.pixels[i], 255, 'the canvas is opaque');
+        continue;
+      }
+      const difference = Math.abs(reference[i] - shot.pixels[i]);
+      largest = Math.max(largest, difference);
+      if (difference > 1) beyondOne++;
+      sum += difference;
+      colours++;
+    }
+    const mean = sum / colours;
+    console.log(`CRT look ${c.level} at ${c.size}: largest difference ${largest}, ` +
+      `${(100 * beyondOne / colours).toFixed(4)} % beyond 1, mean ${mean.toFixed(4)}`);
+    assert.ok(largest <= kCrtLargestDifference, `${c.size}: ${largest} codes apart`);
+    assert.ok(beyondOne / colours < kCrtBeyondOneShare, `${c.size}: ${beyondOne} values beyond 1`);
+    assert.ok(mean < kCrtMeanDifference, `${c.size}: mean difference ${mean}`);
+    // Back to sharp by the control: the sharp canvas, as the page shows it by default.
+    await page.evaluate(() => { velox.frozen = false; });
+    await page.locator('#monitor').selectOption('sharp');
+    await waitFor(page, () => !document.getElementById('screen').hidden &&
+      document.getElementById('screen-crt').hidden, undefined, 10000);
+    // Chromium warns of the test's own read back from the graphics processor.
+    assert.deepEqual(complaints.filter((text) => !/GPU stall due to ReadPixels/.test(text)), [],
+      'the console stays clean');
+    assert.deepEqual(await page.evaluate(() => velox.errors), [], 'the page met no error');
+    await page.close();
+  }
+}
+
+// The CRT look asked for where the browser has no WebGL: the sharp canvas and a note.
+async function crtLookWithoutWebgl(origin, sandbox) {
+  const browser = await chromium.launch({ executablePath: chromiumPath,
+    args: [...sandbox, '--disable-webgl', '--disable-3d-apis'] });
+  try {
+    const { page, complaints } = await openPage(browser, origin, '?monitor=crt', 2);
+    await page.keyboard.press('y');
+    await waitFor(page, () => velox.events.some((e) => e.point === 2 && e.n === 50));
+    await waitFor(page, () => velox.program._velox_width() === 320, undefined, 10000);
+    const state = await page.evaluate(() => ({ webgl: velox.webgl, level: velox.crtLevel }));
+    assert.deepEqual(state, { webgl: false, level: null });
+    assert.ok(await page.locator('#screen').isVisible(), 'without WebGL the sharp canvas shows');
+    assert.ok(!(await page.locator('#screen-crt').isVisible()), 'the WebGL canvas stays hidden');
+    assert.match(await page.locator('#notes').innerText(), /no WebGL.*stays sharp/);
+    // The sharp canvas holds the picture, not black.
+    const lit = await page.evaluate(() => {
+      const screen = document.getElementById('screen');
+      const copy = document.createElement('canvas');
+      copy.width = screen.width;
+      copy.height = screen.height;
+      const context = copy.getContext('2d');
+      context.drawImage(screen, 0, 0);
+      return context.getImageData(0, 0, copy.width, copy.height).data.some((v, i) => i % 4 !== 3 && v > 0);
+    });
+    assert.ok(lit, 'the sharp canvas shows the picture');
+    assert.deepEqual(complaints, [], 'the console stays clean');
+    await page.close();
+  } finally {
+    await browser.close();
+  }
+}
+
 // The whole page, every file of the folder, as a server sends it with gzip -9.
 async function pageWeight() {
   const files = (await readdir(webDir, { withFileTypes: true }))
@@ -352,6 +465,14 @@ try {
   await answeredNo(browser, origin);
   console.log('answer n: the speaker\'s music, the end, run again: ok');
   await servedBadlyOrFromDisk(browser, origin);
+  const scratch = await mkdtemp(path.join(os.tmpdir(), 'velox-crt-'));
+  try {
+    await crtLook(browser, origin, scratch);
+  } finally {
+    await rm(scratch, { recursive: true, force: true });
+  }
+  await crtLookWithoutWebgl(origin, sandbox);
+  console.log('the CRT look: WebGL against the CPU model, and sharp without WebGL: ok');
   await pageWeight();
 } finally {
   await browser.close();
