@@ -48,6 +48,10 @@ const kBrowserKeys = new Set(['F5', 'F11', 'F12']);
 const pageOptions = new URLSearchParams(window.location.search);
 const kLooks = ['sharp', 'crt'];
 const kCrtLevels = ['sharp', 'double-scan', 'full'];  // as the program's velox_crt_draw says
+// How the machine's 70.086 pictures a second meet the display's refreshes, from the address
+// (?present=latest|blend) or the bar's control: the latest picture at each refresh (the
+// default), or the camera's picture over the refresh interval that is ending.
+const kPresents = ['latest', 'blend'];
 
 // What a test (or a curious reader) can see of the run.
 const velox = {
@@ -71,6 +75,13 @@ const velox = {
   look: kLooks.includes(pageOptions.get('monitor')) ? pageOptions.get('monitor') : 'sharp',
   crtLevel: null,        // the CRT model's level on the WebGL canvas, once it has drawn there
   webgl: null,           // whether the browser gave the CRT look its WebGL canvas
+  present: kPresents.includes(pageOptions.get('present')) ? pageOptions.get('present') : 'latest',
+  refresh_Hz: null,      // the display's refresh rate as the animation frames come
+  // Set to an array by a test: the next blendRecordsWanted blended pictures, each with its
+  // interval on the machine's clock, the retraces on the monitor then with their pictures,
+  // and the sharp canvas as it showed the blend.
+  blendRecords: null,
+  blendRecordsWanted: 0,
   errors: [],
 };
 window.velox = velox;
@@ -601,11 +612,59 @@ velox.readCrt = () => {
     level, width, height, pixels };
 };
 
-// At each animation frame the latest picture the emulated VGA scanned out goes on the canvas.
-function frame() {
+// --- Presenting. The display's refresh is measured from the animation frames' timestamps
+// (the median of the last intervals). Blending needs it known: not at the first frames, not
+// across an interval much longer than the refresh (a stall, a hidden tab); and at the
+// machine's own rate every refresh shows one retrace, so the latest picture is the blend.
+const kMachineRate_Hz = 25175000 / (800 * 449);
+const kSameRate_Hz = 1;
+const kRefreshSamples = 15;
+const kLongestRefreshes = 2;  // an interval beyond this many refreshes is no refresh
+const refreshIntervals = [];
+let lastFrameAt = null;
+
+// Makes the program's picture for the frame that ends the interval [begin, end) of the
+// page's time (begin null at the first frame): whether it changed and whether it is blended.
+function presentFrame(program, begin, end) {
+  if (begin !== null) {
+    refreshIntervals.push(end - begin);
+    if (refreshIntervals.length > kRefreshSamples) refreshIntervals.shift();
+  }
+  const sorted = refreshIntervals.slice().sort((a, b) => a - b);
+  const refresh_ms = sorted.length ? sorted[sorted.length >> 1] : 0;
+  velox.refresh_Hz = refresh_ms > 0 ? 1000 / refresh_ms : null;
+  const known = begin !== null && refreshIntervals.length === kRefreshSamples &&
+    end - begin <= kLongestRefreshes * refresh_ms;
+  if (velox.present !== 'blend' || !known ||
+    Math.abs(velox.refresh_Hz - kMachineRate_Hz) <= kSameRate_Hz) {
+    return { changed: program._velox_present() !== 0, blended: false };
+  }
+  const changed = program._velox_present_over(begin, end) !== 0;
+  return { changed, blended: program._velox_blended_count() > 0 };
+}
+
+function recordBlend(program, begin, end) {
+  const count = program._velox_blended_count();
+  const size = program._velox_width() * program._velox_height() * 4;
+  const retraces = [];
+  for (let i = 0; i < count; i++) {
+    const at = program._velox_blended_pixels(i);
+    retraces.push({ retrace: program._velox_blended_retrace(i), pixels: program.HEAPU8.slice(at, at + size) });
+  }
+  velox.blendRecords.push({
+    begin_ns: program._velox_machine_ns_at(begin), end_ns: program._velox_machine_ns_at(end),
+    width: program._velox_width(), height: program._velox_height(), retraces,
+    shown: screenShown === canvas ? context.getImageData(0, 0, canvas.width, canvas.height) : null,
+  });
+}
+
+// At each animation frame the program's picture (the latest, or blended) goes on the canvas.
+function frame(timestamp) {
   const program = running;
+  const begin = lastFrameAt;
+  lastFrameAt = timestamp;
   if (program && !velox.frozen) {
-    const changed = program._velox_present() !== 0;
+    const { changed, blended } = presentFrame(program, begin, timestamp);
     const crt = velox.look === 'crt' && crtOpen(program) && drawCrt(program, changed);
     if (!crt && (changed || screenShown !== canvas)) showPicture(programPicture(program));
     if (changed) {
@@ -614,6 +673,9 @@ function frame() {
         velox.firstFrameAt_ms = performance.now();
       }
       lastScanouts = scanouts;
+    }
+    if (blended && velox.blendRecords && velox.blendRecords.length < velox.blendRecordsWanted) {
+      recordBlend(program, begin, timestamp);
     }
   }
   if (program) pumpAudio(program);
@@ -687,6 +749,12 @@ function start() {
   lookControl.addEventListener('change', (event) => {
     velox.look = event.currentTarget.value;
     event.currentTarget.blur();  // keys go to the program, not to the control
+  });
+  const presentControl = document.getElementById('present');
+  presentControl.value = velox.present;
+  presentControl.addEventListener('change', (event) => {
+    velox.present = event.currentTarget.value;
+    event.currentTarget.blur();
   });
   requestAnimationFrame(frame);
   setInterval(() => { if (running) pumpAudio(running); }, kAudioPump_ms);

@@ -54,7 +54,8 @@ private:
 
 // Everything the page talks to, alive for the page's whole life.
 struct Page {
-    explicit Page(int audio_rate_hz) : machine(clock, console), keys(machine), probe(clock) {
+    explicit Page(int audio_rate_hz)
+        : machine(clock, console), screen(machine.vga()), keys(machine), probe(clock) {
         if (audio_rate_hz > 0) machine.player().ConnectOutput(audio_rate_hz);
         machine.vga().AttachDisplay(&screen);
         machine.AttachProbe(&probe);
@@ -85,6 +86,28 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int velox_present() {
     return page->screen.Present(pc::Vga::FrameAt(page->clock.Now())) ? 1 : 0;
 }
+// Blending: the camera's picture over the display's refresh interval between the page's times
+// begin_ms and end_ms (the animation frames' timestamps), or the latest picture where that is
+// one picture or cannot be known (browser_screen.h): true when it changed.
+EMSCRIPTEN_KEEPALIVE int velox_present_over(double begin_ms, double end_ms) {
+    return page->screen.PresentOver(page->clock.At(begin_ms), page->clock.At(end_ms)) ? 1 : 0;
+}
+// The machine's time, in nanoseconds, at the page's time `page_ms`.
+EMSCRIPTEN_KEEPALIVE double velox_machine_ns_at(double page_ms) {
+    return double(page->clock.At(page_ms));
+}
+// What the last velox_present_over blended: how many retraces (0 when it showed the latest
+// picture), and each one's number and the picture on the monitor then.
+EMSCRIPTEN_KEEPALIVE int velox_blended_count() {
+    return int(page->screen.Blended().size());
+}
+EMSCRIPTEN_KEEPALIVE double velox_blended_retrace(int index) {
+    return double(page->screen.Blended()[std::size_t(index)].retrace);
+}
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* velox_blended_pixels(int index) {
+    return page->screen.Blended()[std::size_t(index)].pixels;
+}
+
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* velox_pixels() {
     return page->screen.Pixels();
 }

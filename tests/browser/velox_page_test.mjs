@@ -10,7 +10,8 @@
 // The CRT look (?monitor=crt): the WebGL canvas against the CPU implementation of the model
 // (the native tool crt_model_picture, given the page's own picture) at the full model's size
 // and at the double-scan look's, and the sharp canvas with a note where the browser has no
-// WebGL.
+// WebGL. Blending (?present=blend): the sharp canvas at a refresh shows the camera's picture
+// over the refresh interval, computed here from the retraces' own pictures.
 //
 // node velox_page_test.mjs WEB_DIR NATIVE_CAPTURE_DIR CRT_MODEL_PICTURE [CHROMIUM]
 import assert from 'node:assert/strict';
@@ -439,6 +440,89 @@ async function crtLookWithoutWebgl(origin, sandbox) {
   }
 }
 
+// Blending. At a refresh of headless Chromium's 60 Hz display the page shows the camera's
+// picture over the interval since the last refresh: each retrace on the monitor then, for
+// the time it was on in that interval, added up in linear light. The page tells, for the
+// pictures it blended, the interval on the machine's clock and the retraces with their own
+// pictures; the weights and the mean are worked out here from those alone, with sRGB's own
+// formulas, and the canvas must show them to within a code (the page's camera works in 16-bit
+// linear light and whole 1/65,536 weights). At least one compared picture must really mix
+// two different retraces, else showing the latest would pass as well.
+const kBlendedFramesCompared = 12;
+const kFrameDots = 800 * 449;
+const kDotClock_Hz = 25175000;
+
+async function blendedFrames(browser, origin) {
+  const { page, complaints } = await openPage(browser, origin, '?present=blend');
+  assert.equal(await page.locator('#present').inputValue(), 'blend', 'the control shows the way');
+  await page.keyboard.press('y');
+  // The title screen, its scroller and stars moving every retrace.
+  await waitFor(page, () => velox.events.some((e) => e.point === 2 && e.n === 50));
+  const result = await page.evaluate(async ([wanted, frameDots, dotClock]) => {
+    velox.blendRecords = [];
+    velox.blendRecordsWanted = wanted;
+    const until_ms = performance.now() + 30000;
+    await new Promise((resolve) => {
+      const check = () => (velox.blendRecords.length >= wanted || performance.now() > until_ms
+        ? resolve() : setTimeout(check, 20));
+      check();
+    });
+    const frameStart_ns = (n) => Math.ceil((n * frameDots * 1e9) / dotClock);
+    const linear = Float64Array.from({ length: 256 }, (_, c) => {
+      const v = c / 255;
+      return v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+    });
+    const encode = (l) => Math.round(255 * (l <= 0.0031308 ? 12.92 * l : 1.055 * l ** (1 / 2.4) - 0.055));
+    return velox.blendRecords.map((record) => {
+      const { begin_ns: begin, end_ns: end, width, height, retraces, shown } = record;
+      const weights = retraces.map(({ retrace }) =>
+        Math.max(0, Math.min(end, frameStart_ns(retrace + 1)) - Math.max(begin, frameStart_ns(retrace))));
+      const covered = weights.reduce((a, b) => a + b, 0);
+      const scaleX = shown.width / width;
+      const scaleY = shown.height / height;
+      let largest = 0;
+      let mixesBeyondEach = retraces.map(() => false);
+      for (let y = 0; y < height; y++) {
+        for (let x = 0; x < width; x++) {
+          const at = (y * width + x) * 4;
+          const on = ((y * scaleY) * shown.width + x * scaleX) * 4;
+          for (let c = 0; c < 3; c++) {
+            let light = 0;
+            for (let r = 0; r < retraces.length; r++) light += weights[r] * linear[retraces[r].pixels[at + c]];
+            const expected = encode(light / covered);
+            largest = Math.max(largest, Math.abs(expected - shown.data[on + c]));
+            mixesBeyondEach = mixesBeyondEach.map((beyond, r) =>
+              beyond || Math.abs(expected - retraces[r].pixels[at + c]) > 1);
+          }
+        }
+      }
+      return { interval_ms: (end - begin) / 1e6, covered_ms: covered / 1e6, retraces: retraces.map((r) => r.retrace),
+        weights, scale: [scaleX, scaleY], largest, mixed: mixesBeyondEach.every((beyond) => beyond) };
+    });
+  }, [kBlendedFramesCompared, kFrameDots, kDotClock_Hz]);
+  assert.equal(result.length, kBlendedFramesCompared, 'the page blended too few pictures');
+  const refresh = await page.evaluate(() => velox.refresh_Hz);
+  console.log(`blend at ${refresh.toFixed(2)} Hz: ${result.length} pictures, ` +
+    `${result.filter((r) => r.mixed).length} of them mixing retraces, largest difference ` +
+    `${Math.max(...result.map((r) => r.largest))}`);
+  for (const [i, r] of result.entries()) {
+    const name = `blended picture ${i} (retraces ${r.retraces.join(', ')})`;
+    assert.ok(Number.isInteger(r.scale[0]) && Number.isInteger(r.scale[1]), `${name}: sharp canvas ${r.scale}`);
+    assert.ok(r.retraces.length >= 2, `${name}: blends one retrace`);
+    assert.deepEqual(r.retraces, r.retraces.map((_, k) => r.retraces[0] + k), `${name}: retraces in a row`);
+    assert.ok(r.weights.every((w) => w > 0), `${name}: a retrace outside the interval`);
+    // The retraces named cover the interval, whole.
+    assert.ok(Math.abs(r.covered_ms - r.interval_ms) < 1e-6, `${name}: covers ${r.covered_ms} of ${r.interval_ms} ms`);
+    assert.ok(r.largest <= 1, `${name}: the canvas is ${r.largest} codes from the camera's picture`);
+  }
+  assert.ok(result.some((r) => r.mixed), 'no compared picture mixes two different retraces');
+  // Chromium advises on the records' own reading of the canvas at every frame.
+  assert.deepEqual(complaints.filter((text) => !/getImageData.*willReadFrequently/.test(text)), [],
+    'the console stays clean');
+  assert.deepEqual(await page.evaluate(() => velox.errors), [], 'the page met no error');
+  await page.close();
+}
+
 // The whole page, every file of the folder, as a server sends it with gzip -9.
 async function pageWeight() {
   const files = (await readdir(webDir, { withFileTypes: true }))
@@ -473,6 +557,8 @@ try {
   }
   await crtLookWithoutWebgl(origin, sandbox);
   console.log('the CRT look: WebGL against the CPU model, and sharp without WebGL: ok');
+  await blendedFrames(browser, origin);
+  console.log('blend: the canvas shows the camera\'s picture of each refresh interval: ok');
   await pageWeight();
 } finally {
   await browser.close();
