@@ -719,6 +719,9 @@ function toggleFullscreen() {
 function start() {
   fitCanvas();
   window.addEventListener('resize', fitCanvas);
+  // The bar's lines wrap as their words change (the keys, the sound, the end): the picture
+  // fits what the bar leaves.
+  if (window.ResizeObserver) new ResizeObserver(() => fitCanvas()).observe(stage);
   window.addEventListener('keydown', (event) => onKey(event, false));
   window.addEventListener('keyup', (event) => onKey(event, true));
   canvas.addEventListener('click', startAudio);

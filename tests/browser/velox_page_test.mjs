@@ -86,8 +86,8 @@ function serve() {
 const waitFor = (page, predicate, arg, timeout = 60000) =>
   page.waitForFunction(predicate, arg, { timeout, polling: 50 });
 
-async function openPage(browser, origin, query = '', deviceScaleFactor = 1) {
-  const page = await browser.newPage({ viewport: { width: 800, height: 640 }, deviceScaleFactor });
+async function openPage(browser, origin, query = '', deviceScaleFactor = 1, viewport = { width: 800, height: 640 }) {
+  const page = await browser.newPage({ viewport, deviceScaleFactor });
   const complaints = [];
   page.on('console', (message) => {
     if (message.type() === 'error' || message.type() === 'warning') complaints.push(message.text());
@@ -334,15 +334,16 @@ async function servedBadlyOrFromDisk(browser, origin) {
   }
 }
 
-// The CRT look against its reference. The page, 800 x 600 on screen at 2 and at 1.5 device
-// pixels a pixel, draws the title screen into WebGL canvases of 1600 x 1200 (3 pixels a
-// scanline: the full model) and 1200 x 900 (the double-scan look); the CPU implementation
-// draws the same picture, taken from the page, at the same size. Both compute in single
+// The CRT look against its reference. The page, at 2 and at 1.5 device pixels a pixel, draws
+// the title screen into a WebGL canvas of the device pixels its picture covers: at least
+// 1,200 high in the first page (3 pixels a scanline: the full model), 800 to 1,199 in the
+// second (the double-scan look). The CPU implementation draws the same picture, taken from
+// the page, at the same size. Both compute in single
 // precision; the CPU looks the light up in tables where the shader computes it, so they may
 // differ by a few codes here and there (the native shader test's bounds).
 const kCrtCases = [
-  { deviceScaleFactor: 2, size: '1600x1200', level: 'full' },
-  { deviceScaleFactor: 1.5, size: '1200x900', level: 'double-scan' },
+  { deviceScaleFactor: 2, viewport: { width: 880, height: 720 }, level: 'full' },
+  { deviceScaleFactor: 1.5, viewport: { width: 800, height: 640 }, level: 'double-scan' },
 ];
 const kCrtLargestDifference = 4;
 const kCrtBeyondOneShare = 0.001;
@@ -350,27 +351,31 @@ const kCrtMeanDifference = 0.2;
 
 async function crtLook(browser, origin, scratch) {
   for (const c of kCrtCases) {
-    const { page, complaints } = await openPage(browser, origin, '?monitor=crt', c.deviceScaleFactor);
+    const { page, complaints } = await openPage(browser, origin, '?monitor=crt', c.deviceScaleFactor,
+      c.viewport);
     assert.equal(await page.locator('#monitor').inputValue(), 'crt', 'the control shows the look');
     await page.keyboard.press('y');
     // The title screen in motion: the floor, the scroller and the stars are all on it.
     await waitFor(page, () => velox.events.some((e) => e.point === 2 && e.n === 100));
     await waitFor(page, () => velox.crtLevel !== null && !document.getElementById('screen-crt').hidden,
       undefined, 10000);
-    assert.ok(!(await page.locator('#screen').isVisible()), `${c.size}: the sharp canvas is still shown`);
+    assert.ok(!(await page.locator('#screen').isVisible()), `${c.level}: the sharp canvas is still shown`);
     const shot = await page.evaluate(() => {
       velox.frozen = true;
       const read = velox.readCrt();
+      const box = document.getElementById('screen-crt').getBoundingClientRect();
       return { ...read, source: { ...read.source, data: Array.from(read.source.data) },
-        pixels: Array.from(read.pixels) };
+        pixels: Array.from(read.pixels), shown: [box.width, box.height] };
     });
-    assert.equal(`${shot.width}x${shot.height}`, c.size, 'the WebGL canvas covers the device pixels');
+    const size = `${shot.width}x${shot.height}`;
+    assert.deepEqual([shot.width, shot.height], shot.shown.map((v) => Math.round(v * c.deviceScaleFactor)),
+      'the WebGL canvas covers the device pixels');
     assert.equal(shot.level, c.level);
     assert.equal(`${shot.source.width}x${shot.source.height}`, '320x200', 'the title screen');
-    const sourceFile = path.join(scratch, `title-${c.size}.rgba`);
-    const referenceFile = path.join(scratch, `crt-${c.size}.rgba`);
+    const sourceFile = path.join(scratch, `title-${size}.rgba`);
+    const referenceFile = path.join(scratch, `crt-${size}.rgba`);
     await writeFile(sourceFile, Uint8Array.from(shot.source.data));
-    const level = execFileSync(crtModelPicture, [sourceFile, '320x200', c.size, referenceFile]);
+    const level = execFileSync(crtModelPicture, [sourceFile, '320x200', size, referenceFile]);
     assert.equal(String(level).trim(), c.level, 'the reference draws at the same level');
     const reference = await readFile(referenceFile);
     assert.equal(reference.length, shot.pixels.length);
@@ -390,11 +395,11 @@ async function crtLook(browser, origin, scratch) {
       colours++;
     }
     const mean = sum / colours;
-    console.log(`CRT look ${c.level} at ${c.size}: largest difference ${largest}, ` +
+    console.log(`CRT look ${c.level} at ${size}: largest difference ${largest}, ` +
       `${(100 * beyondOne / colours).toFixed(4)} % beyond 1, mean ${mean.toFixed(4)}`);
-    assert.ok(largest <= kCrtLargestDifference, `${c.size}: ${largest} codes apart`);
-    assert.ok(beyondOne / colours < kCrtBeyondOneShare, `${c.size}: ${beyondOne} values beyond 1`);
-    assert.ok(mean < kCrtMeanDifference, `${c.size}: mean difference ${mean}`);
+    assert.ok(largest <= kCrtLargestDifference, `${size}: ${largest} codes apart`);
+    assert.ok(beyondOne / colours < kCrtBeyondOneShare, `${size}: ${beyondOne} values beyond 1`);
+    assert.ok(mean < kCrtMeanDifference, `${size}: mean difference ${mean}`);
     // Back to sharp by the control: the sharp canvas, as the page shows it by default.
     await page.evaluate(() => { velox.frozen = false; });
     await page.locator('#monitor').selectOption('sharp');
