@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     getrusage(RUSAGE_SELF, &usage);
     const long long frames = CountedFrames(options.video_out);
     const double video_s =
-        double(frames) * host::kVideoFrameRateDenominator / host::kVideoFrameRateNumerator;
+        double(frames) * options.video_frame_rate.denominator / options.video_frame_rate.numerator;
     const double megabytes = double(std::filesystem::file_size(options.video_out)) / 1e6;
     std::fprintf(stderr, "file                     %s, %d x %d\n", options.video_out.c_str(),
                  options.video_width, options.video_height);

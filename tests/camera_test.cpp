@@ -197,4 +197,41 @@ TEST(CameraMean, OfOnePictureIsThatPicture) {
     EXPECT_NE(out[kWidth + 17], 0xFF000000u);
 }
 
+// Pictures enlarged in blocks (runs of equal pixels and rows, as the sharp and text looks
+// give), where only some shots repeat a pixel or a row: every pixel is the mean of its own
+// shots, as one pixel exposed alone gives it, whatever runs lie around it. The third picture
+// breaks the others' runs at places of its own, so a shortcut that looked at too few shots
+// would show.
+TEST(CameraMean, OfEnlargedPicturesIsEachPixelsOwnMean) {
+    constexpr int kWidth = 40, kHeight = 24, kPitch = kWidth + 3;
+    const auto block = [](int x, int y, int w, int h, std::uint32_t seed) {
+        return 0xFF000000u |
+               ((std::uint32_t(x / w) * 97u + std::uint32_t(y / h) * 57u + seed) * 2654435761u >>
+                    8 &
+                0xFFFFFFu);
+    };
+    std::vector<std::uint32_t> a(std::size_t(kPitch) * kHeight), b(a.size()), c(a.size());
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const std::size_t i = std::size_t(y) * kPitch + std::size_t(x);
+            a[i] = block(x, y, 5, 6, 1);
+            b[i] = block(x, y, 5, 6, 2);
+            c[i] = (x % 7 == 3 || y % 5 == 2) ? block(x, y, 1, 1, 3) : a[i];
+        }
+    }
+    const host::Shot shots[] = {
+        {a.data(), kPitch, 3}, {b.data(), kPitch, 2}, {c.data(), kPitch, 4}};
+    std::vector<std::uint32_t> out(std::size_t(kWidth) * kHeight, 0);
+    host::Expose(shots, kWidth, kHeight, out.data(), kWidth);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const std::size_t i = std::size_t(y) * kPitch + std::size_t(x);
+            const host::Shot alone[] = {{&a[i], 1, 3}, {&b[i], 1, 2}, {&c[i], 1, 4}};
+            std::uint32_t expected = 0;
+            host::Expose(alone, 1, 1, &expected, 1);
+            ASSERT_EQ(out[std::size_t(y) * kWidth + std::size_t(x)], expected) << x << "," << y;
+        }
+    }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/monitor/camera.h"
+#include "host/monitor/sharp_scaler.h"
 
 namespace {
 
@@ -18,11 +19,14 @@ constexpr int kHeight = 2;
 
 class KeepingEncoder final : public host::VideoEncoder {
 public:
+    explicit KeepingEncoder(int width = kWidth, int height = kHeight)
+        : width_(width), height_(height) {}
+
     bool AddPicture(const std::uint32_t* pixels, int pitch,
                     std::span<const host::RowRun>) override {
         std::vector<std::uint32_t> frame;
-        for (int y = 0; y < kHeight; ++y) {
-            frame.insert(frame.end(), pixels + y * pitch, pixels + y * pitch + kWidth);
+        for (int y = 0; y < height_; ++y) {
+            frame.insert(frame.end(), pixels + y * pitch, pixels + y * pitch + width_);
         }
         frames.push_back(frame);
         repeated.push_back(false);
@@ -42,6 +46,10 @@ public:
     std::vector<std::vector<std::uint32_t>> frames;
     std::vector<bool> repeated;
     std::string error;
+
+private:
+    int width_;
+    int height_;
 };
 
 // Retrace n's picture: every pixel one grey, different for each retrace.
@@ -121,6 +129,58 @@ TEST(FrameExposure, AStillScreenIsRepeated) {
     EXPECT_FALSE(encoder.repeated[9]);  // retrace 10 and 11 alone: the new picture
     EXPECT_EQ(encoder.frames[9][0], Grey(2));
     for (std::size_t k = 10; k < encoder.frames.size(); ++k) EXPECT_TRUE(encoder.repeated[k]) << k;
+}
+
+// Sharp pixels are exposed at the screen's own size and enlarged after: the frames are those
+// of the enlarged pictures exposed at the video's size, a new picture in changed rows only,
+// and a frame during which the mode changes shows the new mode's picture whole.
+TEST(FrameExposure, AtTheScreensOwnSizeIsTheEnlargedPicturesExposure) {
+    constexpr int kVideoWidth = 24, kVideoHeight = 12;
+    struct Screen {
+        int width;
+        int height;
+    };
+    // Retraces 0..29 in a 4 x 2 mode, then 8 x 4 from retrace 30 (inside frame 25 at 60 fps).
+    const auto screen_at = [](int n) { return n < 30 ? Screen{4, 2} : Screen{8, 4}; };
+    const auto picture_at = [&](int n) {
+        const Screen screen = screen_at(n);
+        std::vector<std::uint32_t> pixels(std::size_t(screen.width * screen.height));
+        for (int i = 0; i < int(pixels.size()); ++i) {
+            // The top row still, the rest moving: a row-wise change for the enlargement.
+            pixels[std::size_t(i)] = i < screen.width ? Grey(i) : Grey(n * 3 + i);
+        }
+        return pixels;
+    };
+    KeepingEncoder own_size(kVideoWidth, kVideoHeight), video_size(kVideoWidth, kVideoHeight);
+    host::FrameExposure at_own_size(own_size, kVideoWidth, kVideoHeight, 60, true);
+    host::FrameExposure at_video_size(video_size, kVideoWidth, kVideoHeight, 60);
+    host::SharpScaler scaler;
+    std::vector<std::uint32_t> enlarged(kVideoWidth * kVideoHeight);
+    for (int n = 0; n < 60; ++n) {
+        const Screen screen = screen_at(n);
+        const std::vector<std::uint32_t> pixels = picture_at(n);
+        ASSERT_TRUE(
+            at_own_size.Retrace(pixels.data(), screen.width, screen.width, screen.height, true));
+        scaler.Configure(screen.width, screen.height, kVideoWidth, kVideoHeight);
+        scaler.Scale(pixels.data(), enlarged.data(), kVideoWidth);
+        ASSERT_TRUE(at_video_size.Retrace(enlarged.data(), kVideoWidth, true));
+    }
+    ASSERT_TRUE(at_own_size.Finish());
+    ASSERT_TRUE(at_video_size.Finish());
+    ASSERT_EQ(own_size.frames.size(), 52u);
+    ASSERT_EQ(video_size.frames.size(), 52u);
+    // Frame 25 holds retraces 29 and 30, one in each mode: it shows retrace 30's picture.
+    const std::vector<std::uint32_t> new_mode = picture_at(30);
+    scaler.Configure(8, 4, kVideoWidth, kVideoHeight);
+    scaler.Scale(new_mode.data(), enlarged.data(), kVideoWidth);
+    EXPECT_EQ(own_size.frames[25], enlarged);
+    EXPECT_NE(video_size.frames[25], enlarged);
+    // Every other frame is the one exposed at the video's size, blends included.
+    for (std::size_t k = 0; k < 52; ++k) {
+        if (k == 25) continue;
+        ASSERT_EQ(own_size.frames[k], video_size.frames[k]) << "frame " << k;
+    }
+    EXPECT_NE(own_size.frames[3], own_size.frames[4]);
 }
 
 }  // namespace

@@ -56,6 +56,16 @@ void BlendRow(const std::uint32_t* const* rows, const std::uint32_t* weights, st
             target[x] = first | 0xFF000000u;
             continue;
         }
+        // An enlarged picture repeats each of its pixels across a run: the mean of the same
+        // shots' pixels is the one just made.
+        if (x > 0) {
+            bool repeated = true;
+            for (std::size_t s = 0; s < count; ++s) repeated &= rows[s][x] == rows[s][x - 1];
+            if (repeated) {
+                target[x] = target[x - 1];
+                continue;
+            }
+        }
         std::uint32_t red = kHalf, green = kHalf, blue = kHalf;
         for (std::size_t s = 0; s < count; ++s) {
             const std::uint32_t p = rows[s][x];
@@ -147,6 +157,7 @@ void Expose(std::span<const Shot> shots, int width, int height, std::uint32_t* t
     std::array<const std::uint32_t*, kMaxShots> rows{};
     const std::size_t count = taken.size();
     const std::size_t row_bytes = std::size_t(width) * sizeof(std::uint32_t);
+    bool blended_before = false;  // the row before was blended
     for (int y = 0; y < height; ++y) {
         bool same = true;
         for (std::size_t s = 0; s < count; ++s) {
@@ -156,9 +167,21 @@ void Expose(std::span<const Shot> shots, int width, int height, std::uint32_t* t
         std::uint32_t* out = target + std::ptrdiff_t(y) * target_pitch;
         if (same) {
             for (int x = 0; x < width; ++x) out[x] = rows[0][x] | 0xFF000000u;
+            blended_before = false;
+            continue;
+        }
+        // Likewise each of its rows down a run: a row whose shots all repeat the row above
+        // is that row's mean again.
+        bool repeated = blended_before;
+        for (std::size_t s = 0; repeated && s < count; ++s) {
+            repeated = std::memcmp(rows[s], rows[s] - taken[s].pitch, row_bytes) == 0;
+        }
+        if (repeated) {
+            std::memcpy(out, out - target_pitch, row_bytes);
         } else {
             BlendRow(rows.data(), weights.data(), count, width, out, tables);
         }
+        blended_before = true;
     }
 }
 

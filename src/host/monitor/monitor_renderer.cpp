@@ -94,7 +94,7 @@ bool MonitorRenderer::Render(const MonitorPicture& picture) {
 std::vector<MonitorRenderer::RowRun> MonitorRenderer::Enlarge(std::uint32_t* target,
                                                               int target_pitch, int width,
                                                               int height, bool changed_only) {
-    if (look_ == MonitorLook::Crt && ChooseCrtLevel(height) != CrtLevel::kSharp) {
+    if (!DrawsSharpAt(height)) {
         crt_.Configure(width_, height_, width, height);
         return EnlargeThroughCrt(target, target_pitch, changed_only);
     }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/monitor/crt_level.h"
 #include "host/monitor/crt_renderer.h"
 #include "host/monitor/dac_colour.h"
 #include "host/monitor/monitor_look.h"
@@ -30,6 +31,11 @@ public:
     // rows. Sharp is the default.
     void SetLook(MonitorLook look, int threads = 1);
     MonitorLook Look() const { return look_; }
+    // Whether Enlarge draws sharp pixels at an output `height`: the sharp look, or the CRT
+    // look where the output has too few rows for the model (crt_level.h).
+    bool DrawsSharpAt(int height) const {
+        return look_ == MonitorLook::Sharp || ChooseCrtLevel(height) == CrtLevel::kSharp;
+    }
 
     // Turns `picture` into Pixels(). Returns false when they are the pixels the last call
     // made: the same screen, or a text screen whose blink phases have not changed. After a

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -47,10 +48,17 @@ namespace {
 // of the screen's colours.
 constexpr char kX264Preset[] = "ultrafast";
 constexpr char kX264Params[] = "cabac=1:bframes=0:chroma-qp-offset=-3:partitions=i4x4,p8x8";
+// At a rate of the video's own every frame is a new blend of retraces (the floor's colours
+// in between two steps of their cycle, in a pattern that repeats only after dozens of
+// frames), and the arithmetic coder, which costs little on exact repeats, takes a third of
+// the encoder's time there: the faster variable-length coder, for a file about a sixth larger.
+constexpr char kX264ParamsBlended[] = "cabac=0:bframes=0:chroma-qp-offset=-3:partitions=i4x4,p8x8";
 constexpr char kQuantiser[] = "18";
 // AAC-LC for one channel of music: transparent well below this.
 constexpr std::int64_t kAacBitRate = 128'000;
 constexpr int kWriteBufferBytes = 256 * 1024;
+// Below this many rows a picture's conversion is quicker than starting a thread for half of it.
+constexpr int kRowsWorthAThread = 64;
 constexpr int kReadBufferBytes = 256 * 1024;
 // What the muxer is told the file is called: not a path, and no protocol's name.
 constexpr char kOwnFileUrl[] = "velox-output-file";
@@ -168,14 +176,31 @@ public:
                     converter_.ConvertRows420(pixels, pitch, settings_.width, from, to - from,
                                               planes);
                 } else {
-                    YuvConverter::ConvertRows420Averaged(pixels, pitch, settings_.width, from,
-                                                         to - from, planes);
+                    ConvertAveragedOnTwoThreads(pixels, pitch, from, to, planes);
                 }
             } else {
                 YuvConverter::ConvertRows444(pixels, pitch, settings_.width, first, count, planes);
             }
         }
         return RepeatPicture();
+    }
+
+    // The CRT model's pictures change throughout: their rows are converted in two halves at
+    // once, the second on a thread of its own, while the encoder's threads wait for the picture.
+    void ConvertAveragedOnTwoThreads(const std::uint32_t* pixels, int pitch, int from, int to,
+                                     const YuvPlanes& planes) const {
+        const auto convert = [&](int first, int end) {
+            YuvConverter::ConvertRows420Averaged(pixels, pitch, settings_.width, first, end - first,
+                                                 planes);
+        };
+        if (to - from < kRowsWorthAThread) {
+            convert(from, to);
+            return;
+        }
+        const int middle = (from + (to - from) / 2) & ~1;
+        std::thread second([&] { convert(middle, to); });
+        convert(from, middle);
+        second.join();
     }
 
     bool RepeatPicture() override {
@@ -275,7 +300,8 @@ private:
         c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;  // both containers keep it out of band
         av_opt_set(c.priv_data, "preset", kX264Preset, 0);
         av_opt_set(c.priv_data, "qp", kQuantiser, 0);
-        av_opt_set(c.priv_data, "x264-params", kX264Params, 0);
+        av_opt_set(c.priv_data, "x264-params",
+                   settings_.frame_rate.IsRetraceRate() ? kX264Params : kX264ParamsBlended, 0);
         if (const int e = avcodec_open2(&c, codec, nullptr); e < 0) {
             return "cannot open the H.264 encoder at " + std::to_string(c.width) + "x" +
                    std::to_string(c.height) + ": " + Reason(e);

@@ -16,12 +16,15 @@ constexpr std::size_t kMostHeld = 4;
 
 }  // namespace
 
-FrameExposure::FrameExposure(VideoEncoder& encoder, int width, int height, int frames_per_second)
+FrameExposure::FrameExposure(VideoEncoder& encoder, int width, int height, int frames_per_second,
+                             bool enlarge)
     : encoder_(encoder),
       width_(width),
       height_(height),
-      retrace_length_(std::int64_t(kVideoFrameRateDenominator) * frames_per_second),
-      frame_pixels_(std::size_t(width) * std::size_t(height)) {}
+      enlarge_(enlarge),
+      picture_width_(width),
+      picture_height_(height),
+      retrace_length_(std::int64_t(kVideoFrameRateDenominator) * frames_per_second) {}
 
 int FrameExposure::TakeBuffer() {
     if (!free_.empty()) {
@@ -29,21 +32,36 @@ int FrameExposure::TakeBuffer() {
         free_.pop_back();
         return buffer;
     }
-    buffers_.emplace_back(std::size_t(width_) * std::size_t(height_));
+    buffers_.emplace_back(std::size_t(picture_width_) * std::size_t(picture_height_));
     return int(buffers_.size()) - 1;
 }
 
-bool FrameExposure::Retrace(const std::uint32_t* pixels, int pitch, bool changed) {
-    if (changed || !retraced_) {
+void FrameExposure::NewSize(int picture_width, int picture_height) {
+    // The pictures held so far cannot be added to the new mode's: the frame shows the new
+    // one for the time they were on as well.
+    picture_width_ = picture_width;
+    picture_height_ = picture_height;
+    buffers_.clear();
+    free_.clear();
+    held_.clear();
+    latest_ = -1;
+}
+
+bool FrameExposure::Retrace(const std::uint32_t* pixels, int pitch, int picture_width,
+                            int picture_height, bool changed) {
+    const bool resized = picture_width != picture_width_ || picture_height != picture_height_;
+    if (resized) NewSize(picture_width, picture_height);
+    if (changed || !retraced_ || resized) {
         const bool latest_held = std::any_of(held_.begin(), held_.end(),
                                              [this](const auto& h) { return h.first == latest_; });
         if (latest_ < 0 || latest_held) latest_ = TakeBuffer();
         std::uint32_t* to = buffers_[std::size_t(latest_)].data();
-        for (int y = 0; y < height_; ++y) {
-            std::copy_n(pixels + std::ptrdiff_t(y) * pitch, width_,
-                        to + std::ptrdiff_t(y) * width_);
+        for (int y = 0; y < picture_height_; ++y) {
+            std::copy_n(pixels + std::ptrdiff_t(y) * pitch, picture_width_,
+                        to + std::ptrdiff_t(y) * picture_width_);
         }
         new_picture_ = true;
+        if (resized && exposed_ > 0) held_.emplace_back(latest_, exposed_);
     }
     retraced_ = true;
     // The retrace's time, shared among the frames it falls in.
@@ -71,12 +89,12 @@ void FrameExposure::Fold() {
     std::array<Shot, kMostHeld> shots;
     std::int64_t time = 0;
     for (std::size_t i = 0; i < held_.size(); ++i) {
-        shots[i] = {buffers_[std::size_t(held_[i].first)].data(), width_, held_[i].second};
+        shots[i] = {buffers_[std::size_t(held_[i].first)].data(), picture_width_, held_[i].second};
         time += held_[i].second;
     }
     const int folded = TakeBuffer();
-    Expose(std::span(shots).first(held_.size()), width_, height_,
-           buffers_[std::size_t(folded)].data(), width_);
+    Expose(std::span(shots).first(held_.size()), picture_width_, picture_height_,
+           buffers_[std::size_t(folded)].data(), picture_width_);
     for (const auto& [buffer, weight] : held_) {
         if (buffer != latest_) free_.push_back(buffer);
     }
@@ -96,10 +114,12 @@ bool FrameExposure::ExposeFrame() {
         } else {
             std::array<Shot, kMostHeld> shots;
             for (std::size_t i = 0; i < held_.size(); ++i) {
-                shots[i] = {buffers_[std::size_t(held_[i].first)].data(), width_, held_[i].second};
+                shots[i] = {buffers_[std::size_t(held_[i].first)].data(), picture_width_,
+                            held_[i].second};
             }
-            Expose(std::span(shots).first(held_.size()), width_, height_, frame_pixels_.data(),
-                   width_);
+            frame_pixels_.resize(std::size_t(picture_width_) * std::size_t(picture_height_));
+            Expose(std::span(shots).first(held_.size()), picture_width_, picture_height_,
+                   frame_pixels_.data(), picture_width_);
             pixels = frame_pixels_.data();
             new_picture_ = true;
         }
@@ -117,14 +137,17 @@ bool FrameExposure::ExposeFrame() {
 bool FrameExposure::Send(const std::uint32_t* pixels) {
     // Only the rows that differ from the frame before are converted again: in most frames
     // the scroller's band and little else.
+    const std::size_t size = std::size_t(picture_width_) * std::size_t(picture_height_);
+    const bool first = sent_.size() != size || changed_rows_.size() != std::size_t(picture_height_);
+    if (first) sent_.assign(size, 0);
     changed_.clear();
-    const bool first = sent_.empty();
-    if (first) sent_.resize(std::size_t(width_) * std::size_t(height_));
-    for (int y = 0; y < height_; ++y) {
-        const std::uint32_t* row = pixels + std::ptrdiff_t(y) * width_;
-        std::uint32_t* was = sent_.data() + std::ptrdiff_t(y) * width_;
-        if (!first && std::equal(row, row + width_, was)) continue;
-        std::copy_n(row, width_, was);
+    changed_rows_.assign(std::size_t(picture_height_), first);
+    for (int y = 0; y < picture_height_; ++y) {
+        const std::uint32_t* row = pixels + std::ptrdiff_t(y) * picture_width_;
+        std::uint32_t* was = sent_.data() + std::ptrdiff_t(y) * picture_width_;
+        if (!first && std::equal(row, row + picture_width_, was)) continue;
+        std::copy_n(row, picture_width_, was);
+        changed_rows_[std::size_t(y)] = true;
         if (!changed_.empty() && changed_.back().first + changed_.back().second == y) {
             ++changed_.back().second;
         } else {
@@ -132,7 +155,16 @@ bool FrameExposure::Send(const std::uint32_t* pixels) {
         }
     }
     if (changed_.empty()) return encoder_.RepeatPicture();
-    return encoder_.AddPicture(pixels, width_, changed_);
+    if (!enlarge_) return encoder_.AddPicture(pixels, picture_width_, changed_);
+    enlarged_.resize(std::size_t(width_) * std::size_t(height_));
+    scaler_.Configure(picture_width_, picture_height_, width_, height_);
+    if (first) {
+        scaler_.Scale(sent_.data(), enlarged_.data(), width_);
+        const RowRun whole[] = {{0, height_}};
+        return encoder_.AddPicture(enlarged_.data(), width_, whole);
+    }
+    const auto runs = scaler_.ScaleChanged(sent_.data(), enlarged_.data(), width_, changed_rows_);
+    return encoder_.AddPicture(enlarged_.data(), width_, runs);
 }
 
 bool FrameExposure::Finish() {

@@ -10,17 +10,29 @@
 #include <utility>
 #include <vector>
 
+#include "host/monitor/sharp_scaler.h"
 #include "host/video/video_encoder.h"
 
 namespace host {
 
 class FrameExposure {
 public:
-    FrameExposure(VideoEncoder& encoder, int width, int height, int frames_per_second);
+    // `width` x `height` is the video's size. With `enlarge`, the retraces come at the
+    // screen's own size (320 x 200, 720 x 400) and each frame is exposed at that size and then
+    // enlarged with sharp pixels (sharp_scaler.h): a mean of pictures enlarged block by block
+    // is the enlarged mean, and a hundredth of the pixels are blended, copied and compared.
+    FrameExposure(VideoEncoder& encoder, int width, int height, int frames_per_second,
+                  bool enlarge = false);
 
-    // The next retrace shows `pixels` (width x height, rows `pitch` apart); `changed` is false
-    // when they are those of the retrace before. False once the file has failed.
-    bool Retrace(const std::uint32_t* pixels, int pitch, bool changed);
+    // The next retrace shows `pixels` (the video's size, or with `enlarge` picture_width x
+    // picture_height, rows `pitch` apart); `changed` is false when they are those of the
+    // retrace before. A frame during which the picture's size changes (a change of mode)
+    // shows the new mode's picture for the whole frame. False once the file has failed.
+    bool Retrace(const std::uint32_t* pixels, int pitch, bool changed) {
+        return Retrace(pixels, pitch, width_, height_, changed);
+    }
+    bool Retrace(const std::uint32_t* pixels, int pitch, int picture_width, int picture_height,
+                 bool changed);
     // The retraces have ended: the frame under way is exposed to its end on the last picture,
     // as the monitor went on showing it.
     bool Finish();
@@ -31,14 +43,18 @@ public:
 
 private:
     int TakeBuffer();
+    void NewSize(int picture_width, int picture_height);
     void Hold(std::int64_t weight);
     bool ExposeFrame();
     bool Send(const std::uint32_t* pixels);
     void Fold();
 
     VideoEncoder& encoder_;
-    int width_;
+    int width_;  // the video's
     int height_;
+    bool enlarge_;
+    int picture_width_;  // the pictures' being exposed
+    int picture_height_;
     std::int64_t retrace_length_;
     std::int64_t frame_ = 0;    // the frame being exposed
     std::int64_t exposed_ = 0;  // units of it exposed so far
@@ -51,8 +67,13 @@ private:
     int latest_ = -1;
     std::vector<std::pair<int, std::int64_t>> held_;  // buffer, units on show
     std::vector<std::uint32_t> frame_pixels_;
-    std::vector<std::uint32_t> sent_;  // the last frame sent to the encoder
+    std::vector<std::uint32_t> sent_;  // the last frame sent to the encoder, at its size
     std::vector<RowRun> changed_;
+    // With `enlarge`: the frame at the video's size, and the rows of the last one sent that
+    // changed.
+    SharpScaler scaler_;
+    std::vector<std::uint32_t> enlarged_;
+    std::vector<bool> changed_rows_;
 };
 
 }  // namespace host

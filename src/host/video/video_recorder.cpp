@@ -21,13 +21,17 @@ VideoRecorder::VideoRecorder(pc::Machine& machine, pc::VirtualClock& clock, Vide
       progress_(progress),
       on_failure_(std::move(on_failure)),
       enlarged_(std::size_t(width) * std::size_t(height)) {
-    if (!frame_rate.IsRetraceRate()) {
-        exposure_ = std::make_unique<FrameExposure>(encoder, width, height,
-                                                    frame_rate.numerator / frame_rate.denominator);
-    }
     // The model's rows shared by two threads, the encoder's own threads on the same cores:
     // the export keeps ahead of real time at 1600 x 1200 on two cores (docs/benchmarks.md).
     renderer_.SetLook(look, kCrtThreads);
+    if (!frame_rate.IsRetraceRate()) {
+        // Sharp pixels are exposed at the screen's own size and enlarged after; the CRT
+        // model's picture is filmed as drawn, since its light does not add up pixel by pixel.
+        expose_own_size_ = renderer_.DrawsSharpAt(height);
+        exposure_ = std::make_unique<FrameExposure>(encoder, width, height,
+                                                    frame_rate.numerator / frame_rate.denominator,
+                                                    expose_own_size_);
+    }
     listener_ =
         clock_.AddAdvanceListener([this](pc::Nanoseconds, pc::Nanoseconds to) { FilmUntil(to); });
 }
@@ -68,6 +72,13 @@ void VideoRecorder::Film(std::int64_t retrace) {
     picture_.TakeFrom(vga, retrace);
     // A picture that changes nothing the video shows repeats the last one: for the CRT model
     // the same screen's DAC entries that no pixel uses, for example.
+    if (expose_own_size_) {
+        const bool changed = renderer_.Render(picture_);
+        Check(exposure_->Retrace(renderer_.Pixels().data(), renderer_.Width(), renderer_.Width(),
+                                 renderer_.Height(), changed));
+        progress_.Picture(retrace + 1, encoder_.BytesWritten(), !picture_.graphics);
+        return;
+    }
     std::vector<MonitorRenderer::RowRun> runs;
     if (renderer_.Render(picture_)) {
         runs = renderer_.Enlarge(enlarged_.data(), width_, width_, height_, true);

@@ -78,6 +78,7 @@ private:
     MonitorRenderer renderer_;
     std::vector<std::uint32_t> enlarged_;
     std::unique_ptr<FrameExposure> exposure_;  // at a rate of the video's own
+    bool expose_own_size_ = false;             // it takes the screen at its own size
 };
 
 }  // namespace host
