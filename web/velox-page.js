@@ -613,11 +613,10 @@ velox.readCrt = () => {
 };
 
 // --- Presenting. The display's refresh is measured from the animation frames' timestamps
-// (the median of the last intervals). Blending needs it known: not at the first frames, not
-// across an interval much longer than the refresh (a stall, a hidden tab); and at the
-// machine's own rate every refresh shows one retrace, so the latest picture is the blend.
-const kMachineRate_Hz = 25175000 / (800 * 449);
-const kSameRate_Hz = 1;
+// (the median of the last intervals). It is not known at the first frames, nor across an
+// interval much longer than the refresh (a stall, a hidden tab): the program then shows the
+// latest picture, as it does at the machine's own rate, where every refresh shows one
+// retrace.
 const kRefreshSamples = 15;
 const kLongestRefreshes = 2;  // an interval beyond this many refreshes is no refresh
 const refreshIntervals = [];
@@ -635,11 +634,8 @@ function presentFrame(program, begin, end) {
   velox.refresh_Hz = refresh_ms > 0 ? 1000 / refresh_ms : null;
   const known = begin !== null && refreshIntervals.length === kRefreshSamples &&
     end - begin <= kLongestRefreshes * refresh_ms;
-  if (velox.present !== 'blend' || !known ||
-    Math.abs(velox.refresh_Hz - kMachineRate_Hz) <= kSameRate_Hz) {
-    return { changed: program._velox_present() !== 0, blended: false };
-  }
-  const changed = program._velox_present_over(begin, end) !== 0;
+  if (velox.present !== 'blend') return { changed: program._velox_present() !== 0, blended: false };
+  const changed = program._velox_present_over(begin ?? end, end, known ? velox.refresh_Hz : 0) !== 0;
   return { changed, blended: program._velox_blended_count() > 0 };
 }
 

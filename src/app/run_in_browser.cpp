@@ -87,10 +87,13 @@ EMSCRIPTEN_KEEPALIVE int velox_present() {
     return page->screen.Present(pc::Vga::FrameAt(page->clock.Now())) ? 1 : 0;
 }
 // Blending: the camera's picture over the display's refresh interval between the page's times
-// begin_ms and end_ms (the animation frames' timestamps), or the latest picture where that is
-// one picture or cannot be known (browser_screen.h): true when it changed.
-EMSCRIPTEN_KEEPALIVE int velox_present_over(double begin_ms, double end_ms) {
-    return page->screen.PresentOver(page->clock.At(begin_ms), page->clock.At(end_ms)) ? 1 : 0;
+// begin_ms and end_ms (the animation frames' timestamps) of a display refreshing at
+// `refresh_hz` (0 when the page cannot tell), or the latest picture where it does not blend
+// (browser_screen.h): true when it changed.
+EMSCRIPTEN_KEEPALIVE int velox_present_over(double begin_ms, double end_ms, double refresh_hz) {
+    return page->screen.PresentOver(page->clock.At(begin_ms), page->clock.At(end_ms), refresh_hz)
+               ? 1
+               : 0;
 }
 // The machine's time, in nanoseconds, at the page's time `page_ms`.
 EMSCRIPTEN_KEEPALIVE double velox_machine_ns_at(double page_ms) {

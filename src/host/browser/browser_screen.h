@@ -8,15 +8,14 @@
 // - blend: the camera's picture (camera.h) over the display's refresh interval that is ending,
 //   the time-weighted mean in linear light of the retraces on the monitor during it, so that
 //   a moving edge stands where the eye saw it. That needs each retrace's own picture, which
-//   the screen keeps (the last few) once the page asks for blending.
+//   the screen keeps (the last few, refresh_blend.h) once the page asks for blending.
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
-#include "host/monitor/camera.h"
 #include "host/monitor/monitor_picture.h"
 #include "host/monitor/monitor_renderer.h"
+#include "host/monitor/refresh_blend.h"
 #include "pc/clock.h"
 #include "pc/text_screen.h"
 #include "pc/vga.h"
@@ -25,10 +24,6 @@ namespace host {
 
 class BrowserScreen final : public pc::Display {
 public:
-    // The retraces kept for blending: the longest refresh interval that blends (longer ones,
-    // a hidden tab's, show the latest picture).
-    static constexpr int kRetracesKept = 8;
-
     // `vga` says which retrace each scanout is.
     explicit BrowserScreen(const pc::Vga& vga) : vga_(vga) {}
 
@@ -41,12 +36,14 @@ public:
     // as the last call returned.
     bool Present(std::int64_t frame);
 
-    // The camera's picture over the machine's time [begin_ns, end_ns): the retraces on the
-    // monitor then, each for its share of the interval, blended in linear light. Where that
-    // is one picture (text mode, a still screen) or cannot be known (an interval longer than
-    // the kept retraces, the first call), the latest picture, as Present(retrace at end_ns).
-    // Returns false when the picture is the same as the last call returned.
-    bool PresentOver(pc::Nanoseconds begin_ns, pc::Nanoseconds end_ns);
+    // The camera's picture over the machine's time [begin_ns, end_ns), the refresh interval of
+    // a display refreshing at `refresh_hz`: the retraces on the monitor then, each for its
+    // share of the interval, blended in linear light. The latest picture, as Present(retrace
+    // at end_ns), where that rate does not blend (BlendsAtRefresh: unknown, or the retraces'
+    // own), in text mode, and where RefreshBlend shows the latest (an interval of more than
+    // a few retraces, the first ones kept). Returns false only for the latest picture when it
+    // is the same as the last call returned: a blend counts as new each time.
+    bool PresentOver(pc::Nanoseconds begin_ns, pc::Nanoseconds end_ns, double refresh_hz);
 
     // The picture Present or PresentOver made, RGBA bytes row by row.
     const std::uint8_t* Pixels() const {
@@ -58,9 +55,9 @@ public:
     // Retraces scanned out in the graphics mode since the start.
     std::int64_t Scanouts() const { return scanouts_; }
 
-    // What the last PresentOver blended (nothing when it showed the latest picture): each
-    // retrace during the interval, in order, and the picture on the monitor then (Width() x
-    // Height() RGBA bytes).
+    // What the last PresentOver blended from (nothing when it showed the latest picture, or
+    // when a retrace of the interval has no picture kept): each retrace during the interval,
+    // in order, and the picture on the monitor then (Width() x Height() RGBA bytes).
     struct BlendedRetrace {
         std::int64_t retrace;
         const std::uint8_t* pixels;
@@ -68,22 +65,14 @@ public:
     const std::vector<BlendedRetrace>& Blended() const { return blended_retraces_; }
 
 private:
-    struct KeptRetrace {
-        std::int64_t retrace = -1;  // -1: none kept here
-        std::vector<std::uint32_t> pixels;
-    };
-    // The picture on the monitor at `retrace`: the last one scanned out at or before it, the
-    // latest for one not scanned out yet; nullptr if it is older than those kept.
-    const KeptRetrace* PictureAt(std::int64_t retrace) const;
-
     const pc::Vga& vga_;
     MonitorPicture latest_;  // the latest scanout, or the text screen as the program left it
     MonitorRenderer renderer_{PixelOrder::Rgba};
     std::int64_t scanouts_ = 0;
 
     bool keep_retraces_ = false;  // since the first PresentOver
-    std::array<KeptRetrace, kRetracesKept> kept_;
-    std::int64_t newest_kept_ = -1;  // the newest kept retrace, -1 when none (text mode)
+    RefreshBlend retraces_;
+    std::vector<std::uint32_t> retrace_pixels_;
     std::vector<std::uint32_t> blended_;
     bool blended_shown_ = false;  // Pixels() are blended_, not the latest picture
     std::vector<BlendedRetrace> blended_retraces_;
