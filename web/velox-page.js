@@ -561,6 +561,14 @@ function crtOpen(program) {
   return open;
 }
 
+// A graphics processor that resets takes the WebGL canvas's context with it: the sharp
+// canvas shows from then on, rather than a black one.
+crtCanvas.addEventListener('webglcontextlost', () => {
+  velox.webgl = false;
+  velox.notes.push('The browser took the page\'s WebGL away: the picture is sharp again.');
+  showNotes();
+});
+
 // Draws the program's picture on the WebGL canvas and shows it: false where the level at
 // this size is the sharp picture (nothing drawn).
 function drawCrt(program, changed) {

@@ -400,11 +400,21 @@ async function crtLook(browser, origin, scratch) {
     assert.ok(largest <= kCrtLargestDifference, `${size}: ${largest} codes apart`);
     assert.ok(beyondOne / colours < kCrtBeyondOneShare, `${size}: ${beyondOne} values beyond 1`);
     assert.ok(mean < kCrtMeanDifference, `${size}: mean difference ${mean}`);
-    // Back to sharp by the control: the sharp canvas, as the page shows it by default.
     await page.evaluate(() => { velox.frozen = false; });
-    await page.locator('#monitor').selectOption('sharp');
-    await waitFor(page, () => !document.getElementById('screen').hidden &&
-      document.getElementById('screen-crt').hidden, undefined, 10000);
+    if (c.level === 'full') {
+      // The WebGL context lost (as a graphics processor's reset takes it): the sharp canvas
+      // and a note.
+      await page.evaluate(() => document.getElementById('screen-crt').getContext('webgl')
+        .getExtension('WEBGL_lose_context').loseContext());
+      await waitFor(page, () => !document.getElementById('screen').hidden &&
+        document.getElementById('screen-crt').hidden, undefined, 10000);
+      assert.match(await page.locator('#notes').innerText(), /took the page's WebGL away/);
+    } else {
+      // Back to sharp by the control: the sharp canvas, as the page shows it by default.
+      await page.locator('#monitor').selectOption('sharp');
+      await waitFor(page, () => !document.getElementById('screen').hidden &&
+        document.getElementById('screen-crt').hidden, undefined, 10000);
+    }
     // Chromium warns of the test's own read back from the graphics processor.
     assert.deepEqual(complaints.filter((text) => !/GPU stall due to ReadPixels/.test(text)), [],
       'the console stays clean');
