@@ -14,5 +14,6 @@ rm -rf "$captures"
 mkdir -p "$captures"
 echo y | ./build/velox --headless --quit-after 702 --capture "$captures" >/dev/null
 PLAYWRIGHT_CORE_DIR="$build_dir/npm/node_modules/playwright-core" \
-  node tests/browser/velox_page_test.mjs web "$captures" "$(command -v chromium)"
+  node tests/browser/velox_page_test.mjs web "$captures" build/crt_model_picture \
+  "$(command -v chromium)"
 echo "browser build and test: $(($(date +%s) - started)) s"

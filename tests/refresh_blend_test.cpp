@@ -127,6 +127,40 @@ TEST_F(RefreshBlendOfFlatPictures, ARetraceNotGivenShowsThePictureBefore) {
     EXPECT_EQ(Over(pc::Vga::FrameStart(7), pc::Vga::FrameStart(9)), Grey(188));
 }
 
+TEST_F(RefreshBlendOfFlatPictures, TellsThePictureOnShowAtARetrace) {
+    Give(8, kBlack);
+    Give(9, Grey(50), 5, 4);
+    struct Case {
+        std::int64_t retrace;
+        const std::uint32_t* colour;  // nullptr: no picture
+    };
+    const std::uint32_t grey = Grey(50);
+    const Case cases[] = {
+        {1, nullptr},  // before the pictures kept (2, 3, 4, 5, 8 and 9)
+        {3, nullptr},  // kept, but of the size before the latest's
+        {7, nullptr},  // not given: 5's picture, of that size
+        {9, &grey},    // the latest
+        {12, &grey},   // after it: the latest stays on
+    };
+    for (const Case& c : cases) {
+        const std::uint32_t* picture = blend_.PictureAt(c.retrace);
+        if (!c.colour) {
+            EXPECT_EQ(picture, nullptr) << "retrace " << c.retrace;
+        } else {
+            ASSERT_NE(picture, nullptr) << "retrace " << c.retrace;
+            EXPECT_EQ(picture[0], *c.colour) << "retrace " << c.retrace;
+            EXPECT_EQ(picture[19], *c.colour) << "retrace " << c.retrace;
+        }
+    }
+    // Of one size, a retrace not given shows the one before.
+    Give(10, kWhite, 5, 4);
+    Give(12, kBlack, 5, 4);
+    ASSERT_NE(blend_.PictureAt(11), nullptr);
+    EXPECT_EQ(blend_.PictureAt(11)[0], kWhite);
+    EXPECT_EQ(blend_.PictureAt(12)[0], kBlack);
+    EXPECT_EQ(blend_.PictureAt(9)[0], Grey(50));
+}
+
 TEST_F(RefreshBlendOfFlatPictures, ARetraceGivenAgainReplacesThePicturesFromItOn) {
     Give(4, Grey(50));
     EXPECT_EQ(Over(pc::Vga::FrameStart(4), pc::Vga::FrameStart(5)), Grey(50));

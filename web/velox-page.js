@@ -43,6 +43,16 @@ const kPositions = Object.keys(kScanCodes).concat(Object.keys(kGreyScanCodes));
 // Reload, fullscreen and the developer tools stay the browser's too.
 const kBrowserKeys = new Set(['F5', 'F11', 'F12']);
 
+// The monitor's look, from the address (?monitor=crt|sharp) or the bar's control: sharp
+// pixels (the default), or the CRT model drawn by the monitor's shader through WebGL.
+const pageOptions = new URLSearchParams(window.location.search);
+const kLooks = ['sharp', 'crt'];
+const kCrtLevels = ['sharp', 'double-scan', 'full'];  // as the program's velox_crt_draw says
+// How the machine's 70.086 pictures a second meet the display's refreshes, from the address
+// (?present=latest|blend) or the bar's control: the latest picture at each refresh (the
+// default), or the camera's picture over the refresh interval that is ending.
+const kPresents = ['latest', 'blend'];
+
 // What a test (or a curious reader) can see of the run.
 const velox = {
   events: [],            // probe points: {point, n, machine_ms, page_ms}
@@ -62,6 +72,16 @@ const velox = {
   notes: [],             // what the page worked around (a server's wrong type, ...)
   audioOutput: null,     // 'worklet', 'script-processor' or 'none' once the sound is set up
   frozen: false,         // set, the canvas keeps what is on it (a test draws its own)
+  look: kLooks.includes(pageOptions.get('monitor')) ? pageOptions.get('monitor') : 'sharp',
+  crtLevel: null,        // the CRT model's level on the WebGL canvas, once it has drawn there
+  webgl: null,           // whether the browser gave the CRT look its WebGL canvas
+  present: kPresents.includes(pageOptions.get('present')) ? pageOptions.get('present') : 'latest',
+  refresh_Hz: null,      // the display's refresh rate as the animation frames come
+  // Set to an array by a test: the next blendRecordsWanted blended pictures, each with its
+  // interval on the machine's clock, the retraces on the monitor then with their pictures,
+  // and the sharp canvas as it showed the blend.
+  blendRecords: null,
+  blendRecordsWanted: 0,
   errors: [],
 };
 window.velox = velox;
@@ -81,9 +101,11 @@ const canvas = document.getElementById('screen');
 const context = canvas.getContext('2d', { alpha: false });
 const source = document.createElement('canvas');
 const sourceContext = source.getContext('2d');
+const crtCanvas = document.getElementById('screen-crt');
 let shownWidth = 1;   // the canvas's size on the page, in device pixels
 let shownHeight = 1;
 let lastPicture = null;
+let screenShown = canvas;  // the canvas on show: the sharp one, or the CRT look's
 
 function fitCanvas() {
   const scale = window.devicePixelRatio || 1;
@@ -94,8 +116,10 @@ function fitCanvas() {
     height = area.height;
     width = (height * kAspectWidth) / kAspectHeight;
   }
-  canvas.style.width = `${Math.floor(width)}px`;
-  canvas.style.height = `${Math.floor(height)}px`;
+  for (const screen of [canvas, crtCanvas]) {
+    screen.style.width = `${Math.floor(width)}px`;
+    screen.style.height = `${Math.floor(height)}px`;
+  }
   shownWidth = Math.max(1, Math.round(Math.floor(width) * scale));
   shownHeight = Math.max(1, Math.round(Math.floor(height) * scale));
   if (lastPicture) showPicture(lastPicture);
@@ -117,8 +141,18 @@ function showPicture(image) {
   }
   context.imageSmoothingEnabled = false;
   context.drawImage(source, 0, 0, width, height);
+  showScreen(canvas);
 }
 velox.showPicture = showPicture;
+
+// Shows `screen` (one of the two canvases) in the picture's place, unless a message is there.
+function showScreen(screen) {
+  if (screen === screenShown) return;
+  screenShown = screen;
+  if (!messageBox.hidden) return;
+  canvas.hidden = screen !== canvas;
+  crtCanvas.hidden = screen !== crtCanvas;
+}
 
 // --- Words on the page: the bar below the picture says what the page is doing and which
 // keys do what; a failure is told where the picture would be.
@@ -160,12 +194,13 @@ function showMessage(title, advice) {
     return paragraph;
   }));
   canvas.hidden = true;
+  crtCanvas.hidden = true;
   messageBox.hidden = false;
 }
 
 function hideMessage() {
   messageBox.hidden = true;
-  canvas.hidden = false;
+  screenShown.hidden = false;
 }
 
 function showFailure(error) {
@@ -507,24 +542,145 @@ function runAgain() {
   run().catch(showFailure);
 }
 
-// At each animation frame the latest picture the emulated VGA scanned out goes on the canvas.
+// --- The CRT look: the program draws it into the WebGL canvas at the canvas's size in device
+// pixels, where the model's level (how many pixels each of the monitor's scanlines gets)
+// allows; at smaller sizes, and where the browser has no WebGL, the sharp canvas shows.
+let crtDrawnSize = null;  // the WebGL canvas's size at its last drawing, while it is on show
+
+// Whether the running program can draw the CRT look (it opens it once a run).
+function crtOpen(program) {
+  if (velox.webgl === false) return false;
+  const open = program._velox_crt_open() === 1;
+  if (!open) {
+    velox.webgl = false;
+    velox.notes.push('This browser gives the page no WebGL, which the CRT look needs: the ' +
+      'picture stays sharp.');
+    showNotes();
+  }
+  velox.webgl = open;
+  return open;
+}
+
+// A graphics processor that resets takes the WebGL canvas's context with it: the sharp
+// canvas shows from then on, rather than a black one.
+crtCanvas.addEventListener('webglcontextlost', () => {
+  velox.webgl = false;
+  velox.notes.push('The browser took the page\'s WebGL away: the picture is sharp again.');
+  showNotes();
+});
+
+// Draws the program's picture on the WebGL canvas and shows it: false where the level at
+// this size is the sharp picture (nothing drawn).
+function drawCrt(program, changed) {
+  const size = `${shownWidth}x${shownHeight}`;
+  if (!changed && screenShown === crtCanvas && crtDrawnSize === size) return true;
+  if (crtCanvas.width !== shownWidth || crtCanvas.height !== shownHeight) {
+    crtCanvas.width = shownWidth;
+    crtCanvas.height = shownHeight;
+  }
+  const level = program._velox_crt_draw(shownWidth, shownHeight);
+  velox.crtLevel = kCrtLevels[level];
+  if (level === 0) {
+    crtDrawnSize = null;
+    return false;
+  }
+  crtDrawnSize = size;
+  showScreen(crtCanvas);
+  return true;
+}
+
+// The program's picture, RGBA bytes, as an ImageData of its own size (one of each size,
+// refilled: no garbage at the display's rate).
 const pictures = {};
-function frame() {
+function programPicture(program) {
+  const width = program._velox_width();
+  const height = program._velox_height();
+  const at = program._velox_pixels();
+  const key = `${width}x${height}`;
+  pictures[key] = pictures[key] || new ImageData(width, height);
+  pictures[key].data.set(program.HEAPU8.subarray(at, at + width * height * 4));
+  return pictures[key];
+}
+
+// For a test: the program's picture now and the CRT look drawn from it on the WebGL canvas,
+// read back right after drawing, rows from the top. Call with velox.frozen set.
+velox.readCrt = () => {
   const program = running;
-  if (program && !velox.frozen && program._velox_present()) {
-    const width = program._velox_width();
-    const height = program._velox_height();
-    const at = program._velox_pixels();
-    // One picture of each size, refilled: no garbage at the display's rate.
-    const key = `${width}x${height}`;
-    pictures[key] = pictures[key] || new ImageData(width, height);
-    pictures[key].data.set(program.HEAPU8.subarray(at, at + width * height * 4));
-    showPicture(pictures[key]);
-    const scanouts = program._velox_scanouts();
-    if (scanouts > lastScanouts && velox.answeredAt_ms !== null && velox.firstFrameAt_ms === null) {
-      velox.firstFrameAt_ms = performance.now();
+  const picture = programPicture(program);
+  const level = drawCrt(program, true) ? velox.crtLevel : 'sharp';
+  const gl = crtCanvas.getContext('webgl');
+  const { width, height } = crtCanvas;
+  const bottomUp = new Uint8Array(width * height * 4);
+  gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, bottomUp);
+  const pixels = new Uint8Array(width * height * 4);
+  for (let y = 0; y < height; y++) {
+    pixels.set(bottomUp.subarray((height - 1 - y) * width * 4, (height - y) * width * 4), y * width * 4);
+  }
+  return { source: { width: picture.width, height: picture.height, data: new Uint8Array(picture.data) },
+    level, width, height, pixels };
+};
+
+// --- Presenting. The display's refresh is measured from the animation frames' timestamps
+// (the median of the last intervals). It is not known at the first frames, nor across an
+// interval much longer than the refresh (a stall, a hidden tab): the program then shows the
+// latest picture, as it does at the machine's own rate, where every refresh shows one
+// retrace.
+const kRefreshSamples = 15;
+const kLongestRefreshes = 2;  // an interval beyond this many refreshes is no refresh
+const refreshIntervals = [];
+let lastFrameAt = null;
+
+// Makes the program's picture for the frame that ends the interval [begin, end) of the
+// page's time (begin null at the first frame): whether it changed and whether it is blended.
+function presentFrame(program, begin, end) {
+  if (begin !== null) {
+    refreshIntervals.push(end - begin);
+    if (refreshIntervals.length > kRefreshSamples) refreshIntervals.shift();
+  }
+  const sorted = refreshIntervals.slice().sort((a, b) => a - b);
+  const refresh_ms = sorted.length ? sorted[sorted.length >> 1] : 0;
+  velox.refresh_Hz = refresh_ms > 0 ? 1000 / refresh_ms : null;
+  const known = begin !== null && refreshIntervals.length === kRefreshSamples &&
+    end - begin <= kLongestRefreshes * refresh_ms;
+  if (velox.present !== 'blend') return { changed: program._velox_present() !== 0, blended: false };
+  const changed = program._velox_present_over(begin ?? end, end, known ? velox.refresh_Hz : 0) !== 0;
+  return { changed, blended: program._velox_blended_count() > 0 };
+}
+
+function recordBlend(program, begin, end) {
+  const count = program._velox_blended_count();
+  const size = program._velox_width() * program._velox_height() * 4;
+  const retraces = [];
+  for (let i = 0; i < count; i++) {
+    const at = program._velox_blended_pixels(i);
+    retraces.push({ retrace: program._velox_blended_retrace(i), pixels: program.HEAPU8.slice(at, at + size) });
+  }
+  velox.blendRecords.push({
+    begin_ns: program._velox_machine_ns_at(begin), end_ns: program._velox_machine_ns_at(end),
+    width: program._velox_width(), height: program._velox_height(), retraces,
+    shown: screenShown === canvas ? context.getImageData(0, 0, canvas.width, canvas.height) : null,
+  });
+}
+
+// At each animation frame the program's picture (the latest, or blended) goes on the canvas.
+function frame(timestamp) {
+  const program = running;
+  const begin = lastFrameAt;
+  lastFrameAt = timestamp;
+  if (program && !velox.frozen) {
+    const { changed, blended } = presentFrame(program, begin, timestamp);
+    const crt = velox.look === 'crt' && crtOpen(program) && drawCrt(program, changed);
+    if (!crt && (changed || screenShown !== canvas)) showPicture(programPicture(program));
+    if (changed) {
+      const scanouts = program._velox_scanouts();
+      if (scanouts > lastScanouts && velox.answeredAt_ms !== null && velox.firstFrameAt_ms === null) {
+        velox.firstFrameAt_ms = performance.now();
+      }
+      lastScanouts = scanouts;
     }
-    lastScanouts = scanouts;
+    if (blended && velox.blendRecords && velox.blendRecords.length < velox.blendRecordsWanted) {
+      recordBlend(program, begin, timestamp);
+    }
   }
   if (program) pumpAudio(program);
   requestAnimationFrame(frame);
@@ -567,6 +723,9 @@ function toggleFullscreen() {
 function start() {
   fitCanvas();
   window.addEventListener('resize', fitCanvas);
+  // The bar's lines wrap as their words change (the keys, the sound, the end): the picture
+  // fits what the bar leaves.
+  if (window.ResizeObserver) new ResizeObserver(() => fitCanvas()).observe(stage);
   window.addEventListener('keydown', (event) => onKey(event, false));
   window.addEventListener('keyup', (event) => onKey(event, true));
   canvas.addEventListener('click', startAudio);
@@ -591,6 +750,18 @@ function start() {
     } else {
       audio.ctx.resume();
     }
+  });
+  const lookControl = document.getElementById('monitor');
+  lookControl.value = velox.look;
+  lookControl.addEventListener('change', (event) => {
+    velox.look = event.currentTarget.value;
+    event.currentTarget.blur();  // keys go to the program, not to the control
+  });
+  const presentControl = document.getElementById('present');
+  presentControl.value = velox.present;
+  presentControl.addEventListener('change', (event) => {
+    velox.present = event.currentTarget.value;
+    event.currentTarget.blur();
   });
   requestAnimationFrame(frame);
   setInterval(() => { if (running) pumpAudio(running); }, kAudioPump_ms);

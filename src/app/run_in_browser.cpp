@@ -15,6 +15,7 @@
 
 #include "app/run_program.h"
 #include "host/browser/browser_clock.h"
+#include "host/browser/browser_crt_view.h"
 #include "host/browser/browser_keys.h"
 #include "host/browser/browser_screen.h"
 #include "host/monitor/monitor_renderer.h"
@@ -53,7 +54,8 @@ private:
 
 // Everything the page talks to, alive for the page's whole life.
 struct Page {
-    explicit Page(int audio_rate_hz) : machine(clock, console), keys(machine), probe(clock) {
+    explicit Page(int audio_rate_hz)
+        : machine(clock, console), screen(machine.vga()), keys(machine), probe(clock) {
         if (audio_rate_hz > 0) machine.player().ConnectOutput(audio_rate_hz);
         machine.vga().AttachDisplay(&screen);
         machine.AttachProbe(&probe);
@@ -68,7 +70,11 @@ struct Page {
     std::vector<float> audio;
     host::MonitorPicture screen_now;
     std::vector<std::uint32_t> pixels_now;
+    std::unique_ptr<host::BrowserCrtView> crt;  // once the page has asked for the CRT look
 };
+
+// The page's WebGL canvas, which shows the CRT look (web/index.html).
+constexpr const char* kCrtCanvas = "#screen-crt";
 
 Page* page = nullptr;
 
@@ -80,6 +86,31 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int velox_present() {
     return page->screen.Present(pc::Vga::FrameAt(page->clock.Now())) ? 1 : 0;
 }
+// Blending: the camera's picture over the display's refresh interval between the page's times
+// begin_ms and end_ms (the animation frames' timestamps) of a display refreshing at
+// `refresh_hz` (0 when the page cannot tell), or the latest picture where it does not blend
+// (browser_screen.h): true when it changed.
+EMSCRIPTEN_KEEPALIVE int velox_present_over(double begin_ms, double end_ms, double refresh_hz) {
+    return page->screen.PresentOver(page->clock.At(begin_ms), page->clock.At(end_ms), refresh_hz)
+               ? 1
+               : 0;
+}
+// The machine's time, in nanoseconds, at the page's time `page_ms`.
+EMSCRIPTEN_KEEPALIVE double velox_machine_ns_at(double page_ms) {
+    return double(page->clock.At(page_ms));
+}
+// What the last velox_present_over blended: how many retraces (0 when it showed the latest
+// picture), and each one's number and the picture on the monitor then.
+EMSCRIPTEN_KEEPALIVE int velox_blended_count() {
+    return int(page->screen.Blended().size());
+}
+EMSCRIPTEN_KEEPALIVE double velox_blended_retrace(int index) {
+    return double(page->screen.Blended()[std::size_t(index)].retrace);
+}
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* velox_blended_pixels(int index) {
+    return page->screen.Blended()[std::size_t(index)].pixels;
+}
+
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* velox_pixels() {
     return page->screen.Pixels();
 }
@@ -91,6 +122,31 @@ EMSCRIPTEN_KEEPALIVE int velox_height() {
 }
 EMSCRIPTEN_KEEPALIVE int velox_scanouts() {
     return int(page->screen.Scanouts());
+}
+
+// The CRT look: 1 when the page's WebGL canvas can show it (asked once a run; the WebGL
+// context and the shader's program are made the first time).
+EMSCRIPTEN_KEEPALIVE int velox_crt_open() {
+    if (!page->crt) page->crt = host::BrowserCrtView::Open(kCrtCanvas);
+    return page->crt ? 1 : 0;
+}
+
+// Draws the picture velox_pixels() shows through the CRT model into the WebGL canvas, whose
+// drawing buffer is width x height. Returns the level drawn (crt_level.h): 0 (sharp: nothing
+// drawn, the page shows its sharp canvas), 1 (the double-scan look) or 2 (the full model).
+EMSCRIPTEN_KEEPALIVE int velox_crt_draw(int width, int height) {
+    if (!page->crt) return 0;
+    const host::CrtLevel level = page->crt->Draw(page->screen.Pixels(), page->screen.Width(),
+                                                 page->screen.Height(), width, height);
+    switch (level) {
+        case host::CrtLevel::kSharp:
+            return 0;
+        case host::CrtLevel::kDoubleScan:
+            return 1;
+        case host::CrtLevel::kFull:
+            return 2;
+    }
+    return 0;
 }
 
 // The graphics screen as the program has drawn it so far (not what was last scanned out):

@@ -88,8 +88,8 @@ public:
 
     // Frames scanned out so far (retraces seen in mode 13h).
     std::int64_t ScannedFrames() const { return scanned_frames_; }
-    // The retrace of the last scan-out (FrameAt numbering): during Display::Scanout, the
-    // retrace that is scanning out.
+    // The retrace scanned out last (-1 before the first of the mode): within a Display's
+    // Scanout, the retrace whose picture it is given.
     std::int64_t LastScannedFrame() const { return last_scanned_frame_; }
 
 private:

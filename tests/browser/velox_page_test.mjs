@@ -7,9 +7,17 @@
 // starts it afresh. Then the ways a page can be served badly or opened from disk, each with
 // what the page must do about it, and the page's weight.
 //
-// node velox_page_test.mjs WEB_DIR NATIVE_CAPTURE_DIR [CHROMIUM]
+// The CRT look (?monitor=crt): the WebGL canvas against the CPU implementation of the model
+// (the native tool crt_model_picture, given the page's own picture) at the full model's size
+// and at the double-scan look's, and the sharp canvas with a note where the browser has no
+// WebGL. Blending (?present=blend): the sharp canvas at a refresh shows the camera's picture
+// over the refresh interval, computed here from the retraces' own pictures.
+//
+// node velox_page_test.mjs WEB_DIR NATIVE_CAPTURE_DIR CRT_MODEL_PICTURE [CHROMIUM]
 import assert from 'node:assert/strict';
-import { readdir, readFile } from 'node:fs/promises';
+import { execFileSync } from 'node:child_process';
+import { mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
+import os from 'node:os';
 import { gzipSync } from 'node:zlib';
 import http from 'node:http';
 import path from 'node:path';
@@ -20,7 +28,7 @@ const require = createRequire(process.env.PLAYWRIGHT_CORE_DIR
   ? path.resolve(process.env.PLAYWRIGHT_CORE_DIR, 'package.json') : import.meta.url);
 const { chromium } = require('playwright-core');
 
-const [webDir, nativeDir, chromiumPath = '/usr/bin/chromium'] = process.argv.slice(2);
+const [webDir, nativeDir, crtModelPicture, chromiumPath = '/usr/bin/chromium'] = process.argv.slice(2);
 const kRefreshRate_Hz = 25175000 / (800 * 449);
 const kTimedPasses = 700;
 const kComparedPasses = [1, 100, 350, 700];
@@ -78,8 +86,8 @@ function serve() {
 const waitFor = (page, predicate, arg, timeout = 60000) =>
   page.waitForFunction(predicate, arg, { timeout, polling: 50 });
 
-async function openPage(browser, origin, query = '') {
-  const page = await browser.newPage({ viewport: { width: 800, height: 640 } });
+async function openPage(browser, origin, query = '', deviceScaleFactor = 1, viewport = { width: 800, height: 640 }) {
+  const page = await browser.newPage({ viewport, deviceScaleFactor });
   const complaints = [];
   page.on('console', (message) => {
     if (message.type() === 'error' || message.type() === 'warning') complaints.push(message.text());
@@ -326,6 +334,210 @@ async function servedBadlyOrFromDisk(browser, origin) {
   }
 }
 
+// The CRT look against its reference. The page, at 2 and at 1.5 device pixels a pixel, draws
+// the title screen into a WebGL canvas of the device pixels its picture covers: at least
+// 1,200 high in the first page (3 pixels a scanline: the full model), 800 to 1,199 in the
+// second (the double-scan look). The CPU implementation draws the same picture, taken from
+// the page, at the same size. Both compute in single
+// precision; the CPU looks the light up in tables where the shader computes it, so they may
+// differ by a few codes here and there (the native shader test's bounds).
+const kCrtCases = [
+  { deviceScaleFactor: 2, viewport: { width: 880, height: 720 }, level: 'full' },
+  { deviceScaleFactor: 1.5, viewport: { width: 800, height: 640 }, level: 'double-scan' },
+];
+const kCrtLargestDifference = 4;
+const kCrtBeyondOneShare = 0.001;
+const kCrtMeanDifference = 0.2;
+
+async function crtLook(browser, origin, scratch) {
+  for (const c of kCrtCases) {
+    const { page, complaints } = await openPage(browser, origin, '?monitor=crt', c.deviceScaleFactor,
+      c.viewport);
+    assert.equal(await page.locator('#monitor').inputValue(), 'crt', 'the control shows the look');
+    await page.keyboard.press('y');
+    // The title screen in motion: the floor, the scroller and the stars are all on it.
+    await waitFor(page, () => velox.events.some((e) => e.point === 2 && e.n === 100));
+    await waitFor(page, () => velox.crtLevel !== null && !document.getElementById('screen-crt').hidden,
+      undefined, 10000);
+    assert.ok(!(await page.locator('#screen').isVisible()), `${c.level}: the sharp canvas is still shown`);
+    const shot = await page.evaluate(() => {
+      velox.frozen = true;
+      const read = velox.readCrt();
+      const box = document.getElementById('screen-crt').getBoundingClientRect();
+      return { ...read, source: { ...read.source, data: Array.from(read.source.data) },
+        pixels: Array.from(read.pixels), shown: [box.width, box.height] };
+    });
+    const size = `${shot.width}x${shot.height}`;
+    assert.deepEqual([shot.width, shot.height], shot.shown.map((v) => Math.round(v * c.deviceScaleFactor)),
+      'the WebGL canvas covers the device pixels');
+    assert.equal(shot.level, c.level);
+    assert.equal(`${shot.source.width}x${shot.source.height}`, '320x200', 'the title screen');
+    const sourceFile = path.join(scratch, `title-${size}.rgba`);
+    const referenceFile = path.join(scratch, `crt-${size}.rgba`);
+    await writeFile(sourceFile, Uint8Array.from(shot.source.data));
+    const level = execFileSync(crtModelPicture, [sourceFile, '320x200', size, referenceFile]);
+    assert.equal(String(level).trim(), c.level, 'the reference draws at the same level');
+    const reference = await readFile(referenceFile);
+    assert.equal(reference.length, shot.pixels.length);
+    let largest = 0;
+    let beyondOne = 0;
+    let sum = 0;
+    let colours = 0;
+    for (let i = 0; i < reference.length; i++) {
+      if (i % 4 === 3) {
+        assert.equal(shot.pixels[i], 255, 'the canvas is opaque');
+        continue;
+      }
+      const difference = Math.abs(reference[i] - shot.pixels[i]);
+      largest = Math.max(largest, difference);
+      if (difference > 1) beyondOne++;
+      sum += difference;
+      colours++;
+    }
+    const mean = sum / colours;
+    console.log(`CRT look ${c.level} at ${size}: largest difference ${largest}, ` +
+      `${(100 * beyondOne / colours).toFixed(4)} % beyond 1, mean ${mean.toFixed(4)}`);
+    assert.ok(largest <= kCrtLargestDifference, `${size}: ${largest} codes apart`);
+    assert.ok(beyondOne / colours < kCrtBeyondOneShare, `${size}: ${beyondOne} values beyond 1`);
+    assert.ok(mean < kCrtMeanDifference, `${size}: mean difference ${mean}`);
+    await page.evaluate(() => { velox.frozen = false; });
+    if (c.level === 'full') {
+      // The WebGL context lost (as a graphics processor's reset takes it): the sharp canvas
+      // and a note.
+      await page.evaluate(() => document.getElementById('screen-crt').getContext('webgl')
+        .getExtension('WEBGL_lose_context').loseContext());
+      await waitFor(page, () => !document.getElementById('screen').hidden &&
+        document.getElementById('screen-crt').hidden, undefined, 10000);
+      assert.match(await page.locator('#notes').innerText(), /took the page's WebGL away/);
+    } else {
+      // Back to sharp by the control: the sharp canvas, as the page shows it by default.
+      await page.locator('#monitor').selectOption('sharp');
+      await waitFor(page, () => !document.getElementById('screen').hidden &&
+        document.getElementById('screen-crt').hidden, undefined, 10000);
+    }
+    // Chromium warns of the test's own read back from the graphics processor.
+    assert.deepEqual(complaints.filter((text) => !/GPU stall due to ReadPixels/.test(text)), [],
+      'the console stays clean');
+    assert.deepEqual(await page.evaluate(() => velox.errors), [], 'the page met no error');
+    await page.close();
+  }
+}
+
+// The CRT look asked for where the browser has no WebGL: the sharp canvas and a note.
+async function crtLookWithoutWebgl(origin, sandbox) {
+  const browser = await chromium.launch({ executablePath: chromiumPath,
+    args: [...sandbox, '--disable-webgl', '--disable-3d-apis'] });
+  try {
+    const { page, complaints } = await openPage(browser, origin, '?monitor=crt', 2);
+    await page.keyboard.press('y');
+    await waitFor(page, () => velox.events.some((e) => e.point === 2 && e.n === 50));
+    await waitFor(page, () => velox.program._velox_width() === 320, undefined, 10000);
+    const state = await page.evaluate(() => ({ webgl: velox.webgl, level: velox.crtLevel }));
+    assert.deepEqual(state, { webgl: false, level: null });
+    assert.ok(await page.locator('#screen').isVisible(), 'without WebGL the sharp canvas shows');
+    assert.ok(!(await page.locator('#screen-crt').isVisible()), 'the WebGL canvas stays hidden');
+    assert.match(await page.locator('#notes').innerText(), /no WebGL.*stays sharp/);
+    // The sharp canvas holds the picture, not black.
+    const lit = await page.evaluate(() => {
+      const screen = document.getElementById('screen');
+      const copy = document.createElement('canvas');
+      copy.width = screen.width;
+      copy.height = screen.height;
+      const context = copy.getContext('2d');
+      context.drawImage(screen, 0, 0);
+      return context.getImageData(0, 0, copy.width, copy.height).data.some((v, i) => i % 4 !== 3 && v > 0);
+    });
+    assert.ok(lit, 'the sharp canvas shows the picture');
+    assert.deepEqual(complaints, [], 'the console stays clean');
+    await page.close();
+  } finally {
+    await browser.close();
+  }
+}
+
+// Blending. At a refresh of headless Chromium's 60 Hz display the page shows the camera's
+// picture over the interval since the last refresh: each retrace on the monitor then, for
+// the time it was on in that interval, added up in linear light. The page tells, for the
+// pictures it blended, the interval on the machine's clock and the retraces with their own
+// pictures; the weights and the mean are worked out here from those alone, with sRGB's own
+// formulas, and the canvas must show them to within a code (the page's camera works in 16-bit
+// linear light and whole 1/65,536 weights). At least one compared picture must really mix
+// two different retraces, else showing the latest would pass as well.
+const kBlendedFramesCompared = 12;
+const kFrameDots = 800 * 449;
+const kDotClock_Hz = 25175000;
+
+async function blendedFrames(browser, origin) {
+  const { page, complaints } = await openPage(browser, origin, '?present=blend');
+  assert.equal(await page.locator('#present').inputValue(), 'blend', 'the control shows the way');
+  await page.keyboard.press('y');
+  // The title screen, its scroller and stars moving every retrace.
+  await waitFor(page, () => velox.events.some((e) => e.point === 2 && e.n === 50));
+  const result = await page.evaluate(async ([wanted, frameDots, dotClock]) => {
+    velox.blendRecords = [];
+    velox.blendRecordsWanted = wanted;
+    const until_ms = performance.now() + 30000;
+    await new Promise((resolve) => {
+      const check = () => (velox.blendRecords.length >= wanted || performance.now() > until_ms
+        ? resolve() : setTimeout(check, 20));
+      check();
+    });
+    const frameStart_ns = (n) => Math.ceil((n * frameDots * 1e9) / dotClock);
+    const linear = Float64Array.from({ length: 256 }, (_, c) => {
+      const v = c / 255;
+      return v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+    });
+    const encode = (l) => Math.round(255 * (l <= 0.0031308 ? 12.92 * l : 1.055 * l ** (1 / 2.4) - 0.055));
+    return velox.blendRecords.map((record) => {
+      const { begin_ns: begin, end_ns: end, width, height, retraces, shown } = record;
+      const weights = retraces.map(({ retrace }) =>
+        Math.max(0, Math.min(end, frameStart_ns(retrace + 1)) - Math.max(begin, frameStart_ns(retrace))));
+      const covered = weights.reduce((a, b) => a + b, 0);
+      const scaleX = shown.width / width;
+      const scaleY = shown.height / height;
+      let largest = 0;
+      let mixesBeyondEach = retraces.map(() => false);
+      for (let y = 0; y < height; y++) {
+        for (let x = 0; x < width; x++) {
+          const at = (y * width + x) * 4;
+          const on = ((y * scaleY) * shown.width + x * scaleX) * 4;
+          for (let c = 0; c < 3; c++) {
+            let light = 0;
+            for (let r = 0; r < retraces.length; r++) light += weights[r] * linear[retraces[r].pixels[at + c]];
+            const expected = encode(light / covered);
+            largest = Math.max(largest, Math.abs(expected - shown.data[on + c]));
+            mixesBeyondEach = mixesBeyondEach.map((beyond, r) =>
+              beyond || Math.abs(expected - retraces[r].pixels[at + c]) > 1);
+          }
+        }
+      }
+      return { interval_ms: (end - begin) / 1e6, covered_ms: covered / 1e6, retraces: retraces.map((r) => r.retrace),
+        weights, scale: [scaleX, scaleY], largest, mixed: mixesBeyondEach.every((beyond) => beyond) };
+    });
+  }, [kBlendedFramesCompared, kFrameDots, kDotClock_Hz]);
+  assert.equal(result.length, kBlendedFramesCompared, 'the page blended too few pictures');
+  const refresh = await page.evaluate(() => velox.refresh_Hz);
+  console.log(`blend at ${refresh.toFixed(2)} Hz: ${result.length} pictures, ` +
+    `${result.filter((r) => r.mixed).length} of them mixing retraces, largest difference ` +
+    `${Math.max(...result.map((r) => r.largest))}`);
+  for (const [i, r] of result.entries()) {
+    const name = `blended picture ${i} (retraces ${r.retraces.join(', ')})`;
+    assert.ok(Number.isInteger(r.scale[0]) && Number.isInteger(r.scale[1]), `${name}: sharp canvas ${r.scale}`);
+    assert.ok(r.retraces.length >= 2, `${name}: blends one retrace`);
+    assert.deepEqual(r.retraces, r.retraces.map((_, k) => r.retraces[0] + k), `${name}: retraces in a row`);
+    assert.ok(r.weights.every((w) => w > 0), `${name}: a retrace outside the interval`);
+    // The retraces named cover the interval, whole.
+    assert.ok(Math.abs(r.covered_ms - r.interval_ms) < 1e-6, `${name}: covers ${r.covered_ms} of ${r.interval_ms} ms`);
+    assert.ok(r.largest <= 1, `${name}: the canvas is ${r.largest} codes from the camera's picture`);
+  }
+  assert.ok(result.some((r) => r.mixed), 'no compared picture mixes two different retraces');
+  // Chromium advises on the records' own reading of the canvas at every frame.
+  assert.deepEqual(complaints.filter((text) => !/getImageData.*willReadFrequently/.test(text)), [],
+    'the console stays clean');
+  assert.deepEqual(await page.evaluate(() => velox.errors), [], 'the page met no error');
+  await page.close();
+}
+
 // The whole page, every file of the folder, as a server sends it with gzip -9.
 async function pageWeight() {
   const files = (await readdir(webDir, { withFileTypes: true }))
@@ -352,6 +564,16 @@ try {
   await answeredNo(browser, origin);
   console.log('answer n: the speaker\'s music, the end, run again: ok');
   await servedBadlyOrFromDisk(browser, origin);
+  const scratch = await mkdtemp(path.join(os.tmpdir(), 'velox-crt-'));
+  try {
+    await crtLook(browser, origin, scratch);
+  } finally {
+    await rm(scratch, { recursive: true, force: true });
+  }
+  await crtLookWithoutWebgl(origin, sandbox);
+  console.log('the CRT look: WebGL against the CPU model, and sharp without WebGL: ok');
+  await blendedFrames(browser, origin);
+  console.log('blend: the canvas shows the camera\'s picture of each refresh interval: ok');
   await pageWeight();
 } finally {
   await browser.close();

@@ -17,9 +17,13 @@ BrowserClock::BrowserClock()
     : origin_ms_(emscripten_get_now()), switch_on_time_of_day_s_(pc::LocalTimeOfDay_s()) {}
 
 pc::Nanoseconds BrowserClock::Now() {
-    const double page_ms = Hidden() ? hidden_since_ms_ : emscripten_get_now();
+    return At(emscripten_get_now());
+}
+
+pc::Nanoseconds BrowserClock::At(double page_ms) const {
+    const double shown_ms = Hidden() ? std::min(page_ms, hidden_since_ms_) : page_ms;
     return static_cast<pc::Nanoseconds>(
-        std::floor((page_ms - origin_ms_ - hidden_total_ms_) * kNanosecondsPerMillisecond));
+        std::floor((shown_ms - origin_ms_ - hidden_total_ms_) * kNanosecondsPerMillisecond));
 }
 
 void BrowserClock::SetHidden(bool hidden) {

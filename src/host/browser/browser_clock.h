@@ -14,6 +14,9 @@ class BrowserClock final : public pc::Clock {
 public:
     BrowserClock();
     pc::Nanoseconds Now() override;
+    // The machine's time at the page's time `page_ms` (performance.now()'s scale): what Now()
+    // said or will say then, as long as the page is not hidden in between.
+    pc::Nanoseconds At(double page_ms) const;
     bool WaitUntil(pc::Nanoseconds deadline) override;
     void Reach(pc::Nanoseconds) override {}
     void Wake() override { wake_requested_ = true; }

@@ -59,6 +59,21 @@ int RefreshBlend::Height() const {
     return count_ > 0 ? Latest().height : 0;
 }
 
+std::size_t RefreshBlend::KeptAt(std::int64_t retrace) const {
+    for (std::size_t i = count_; i-- > 0;) {
+        if (At(i).retrace <= retrace) return i;
+    }
+    return count_;
+}
+
+const std::uint32_t* RefreshBlend::PictureAt(std::int64_t retrace) const {
+    const std::size_t on = KeptAt(retrace);
+    if (on == count_ || At(on).width != Latest().width || At(on).height != Latest().height) {
+        return nullptr;
+    }
+    return At(on).pixels.data();
+}
+
 void RefreshBlend::CopyLatest(std::vector<std::uint32_t>& out) const {
     out = Latest().pixels;
 }
@@ -80,13 +95,7 @@ bool RefreshBlend::Over(pc::Nanoseconds begin, pc::Nanoseconds end,
     std::vector<std::pair<std::size_t, std::int64_t>> shown;  // kept picture, units
     for (const RetraceShare& share :
          RetracesDuring({begin * kUnitsPerNanosecond, end * kUnitsPerNanosecond, kRetraceUnits})) {
-        std::size_t on = count_;
-        for (std::size_t i = count_; i-- > 0;) {
-            if (At(i).retrace <= share.retrace) {
-                on = i;
-                break;
-            }
-        }
+        const std::size_t on = KeptAt(share.retrace);
         if (on == count_ || At(on).width != latest.width || At(on).height != latest.height) {
             CopyLatest(out);  // before the pictures kept, or across a change of mode
             return true;

@@ -49,6 +49,11 @@ public:
     // picture was given yet.
     bool Over(pc::Nanoseconds begin, pc::Nanoseconds end, std::vector<std::uint32_t>& out);
 
+    // The picture on show at `retrace`, as Over takes it: the one given last at or before it.
+    // nullptr before the pictures kept, and for one of another size than the latest picture.
+    // For a look at what a blend was made of.
+    const std::uint32_t* PictureAt(std::int64_t retrace) const;
+
     // The latest picture's size.
     int Width() const;
     int Height() const;
@@ -66,6 +71,8 @@ private:
     const Kept& Latest() const { return kept_[(first_ + count_ - 1) % kKeptPictures]; }
     const Kept& At(std::size_t i) const { return kept_[(first_ + i) % kKeptPictures]; }
     void CopyLatest(std::vector<std::uint32_t>& out) const;
+    // The index of the kept picture on show at `retrace`, count_ if none.
+    std::size_t KeptAt(std::int64_t retrace) const;
 
     std::array<Kept, kKeptPictures> kept_;  // a ring, oldest at first_
     std::size_t first_ = 0;
