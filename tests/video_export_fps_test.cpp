@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "command_output.h"
 #include "host/monitor/camera.h"
 #include "host/monitor/sharp_scaler.h"
 #include "host/video/video_encoder.h"
@@ -37,24 +38,9 @@ constexpr std::int64_t kRetraceLength = 1'796 * std::int64_t(kFps);  // units a 
 // The frames searched for the frame loop's start: the prompt and the passes lie well within.
 constexpr int kSearchedFrames = 300;
 
-std::string Output(const std::string& command) {
-    std::string out;
-    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[1 << 16];
-        std::size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-        ::pclose(pipe);
-    }
-    return out;
-}
-
-bool HaveTool(const char* tool) {
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 std::string Probe(const std::filesystem::path& file, const std::string& entries) {
-    std::string out = Output("ffprobe -v error -select_streams v:0 -show_entries " + entries +
-                             " -of csv=p=0 '" + file.string() + "'");
+    std::string out = CommandOutput("ffprobe -v error -select_streams v:0 -show_entries " +
+                                    entries + " -of csv=p=0 '" + file.string() + "'");
     while (!out.empty() && (out.back() == '\n' || out.back() == ',')) out.pop_back();
     return out;
 }
@@ -68,9 +54,9 @@ std::size_t WavSampleCount(const std::filesystem::path& file) {
 std::vector<std::string> Decoded(const std::filesystem::path& file, int first, int count,
                                  const char* pixel_format, int bytes_per_pixel) {
     const std::string all =
-        Output("ffmpeg -v error -i '" + file.string() + "' -vf 'select=between(n\\," +
-               std::to_string(first) + "\\," + std::to_string(first + count - 1) +
-               ")' -vsync passthrough -f rawvideo -pix_fmt " + pixel_format + " -");
+        CommandOutput("ffmpeg -v error -i '" + file.string() + "' -vf 'select=between(n\\," +
+                      std::to_string(first) + "\\," + std::to_string(first + count - 1) +
+                      ")' -vsync passthrough -f rawvideo -pix_fmt " + pixel_format + " -");
     const std::size_t size = std::size_t(kWidth) * kHeight * std::size_t(bytes_per_pixel);
     std::vector<std::string> frames;
     for (std::size_t at = 0; at + size <= all.size(); at += size)
@@ -203,9 +189,9 @@ TEST_F(VideoExportAt60, HasAnExactTimeBaseAndAFrameForEverySixtiethOfTheRunAndTh
 
     // Each frame at k / 60 s, and the streams as long as the frames.
     std::istringstream lines(
-        Output("ffprobe -v error -select_streams v:0 -show_entries "
-               "packet=pts -of csv=p=0 '" +
-               run.video.string() + "'"));
+        CommandOutput("ffprobe -v error -select_streams v:0 -show_entries "
+                      "packet=pts -of csv=p=0 '" +
+                      run.video.string() + "'"));
     std::vector<std::int64_t> pts;
     for (std::string line; std::getline(lines, line);) {
         if (!line.empty()) pts.push_back(std::stoll(line));
@@ -214,9 +200,9 @@ TEST_F(VideoExportAt60, HasAnExactTimeBaseAndAFrameForEverySixtiethOfTheRunAndTh
     ASSERT_EQ(std::int64_t(pts.size()), frames);
     for (std::size_t k = 0; k < pts.size(); ++k) ASSERT_EQ(pts[k], std::int64_t(k)) << k;
     EXPECT_NEAR(std::stod(Probe(run.video, "stream=duration")), double(frames) / kFps, 1e-6);
-    const std::string sound_duration =
-        Output("ffprobe -v error -select_streams a:0 -show_entries stream=duration -of csv=p=0 '" +
-               run.video.string() + "'");
+    const std::string sound_duration = CommandOutput(
+        "ffprobe -v error -select_streams a:0 -show_entries stream=duration -of csv=p=0 '" +
+        run.video.string() + "'");
     EXPECT_NEAR(std::stod(sound_duration), double(frames) / kFps, 1.0 / kFps);
 }
 

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "command_output.h"
 #include "host/monitor/sharp_scaler.h"
 #include "host/video/video_encoder.h"
 #include "host/video/video_recorder.h"
@@ -37,28 +38,13 @@ constexpr int kSignatureWidth = 320;
 constexpr int kSignatureHeight = 200;
 constexpr std::size_t kSignatureFrames = 320;  // the prompt, the graphics phase, the fade, room
 
-std::string Output(const std::string& command) {
-    std::string out;
-    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[1 << 16];
-        std::size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-        ::pclose(pipe);
-    }
-    return out;
-}
-
-bool HaveTool(const char* tool) {
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // ffprobe's key=value lines for one stream.
 std::map<std::string, std::string> StreamInfo(const std::filesystem::path& file,
                                               const std::string& stream,
                                               const std::string& entries) {
-    std::istringstream lines(Output("ffprobe -v error -select_streams " + stream +
-                                    " -show_entries " + entries +
-                                    " -of default=noprint_wrappers=1 '" + file.string() + "'"));
+    std::istringstream lines(
+        CommandOutput("ffprobe -v error -select_streams " + stream + " -show_entries " + entries +
+                      " -of default=noprint_wrappers=1 '" + file.string() + "'"));
     std::map<std::string, std::string> info;
     for (std::string line; std::getline(lines, line);) {
         const auto eq = line.find('=');
@@ -68,9 +54,9 @@ std::map<std::string, std::string> StreamInfo(const std::filesystem::path& file,
 }
 
 std::vector<double> PacketTimes(const std::filesystem::path& file, const std::string& stream) {
-    std::istringstream lines(Output("ffprobe -v error -select_streams " + stream +
-                                    " -show_entries packet=pts_time -of csv=p=0 '" + file.string() +
-                                    "'"));
+    std::istringstream lines(CommandOutput("ffprobe -v error -select_streams " + stream +
+                                           " -show_entries packet=pts_time -of csv=p=0 '" +
+                                           file.string() + "'"));
     std::vector<double> times;
     for (std::string line; std::getline(lines, line);) {
         if (!line.empty()) times.push_back(std::stod(line));
@@ -92,8 +78,8 @@ double DeclaredDuration(const std::filesystem::path& file, const std::string& st
 }
 
 std::vector<std::int16_t> DecodedSound(const std::filesystem::path& file) {
-    const std::string bytes =
-        Output("ffmpeg -v error -i '" + file.string() + "' -map 0:a -f s16le -ac 1 -ar 48000 -");
+    const std::string bytes = CommandOutput("ffmpeg -v error -i '" + file.string() +
+                                            "' -map 0:a -f s16le -ac 1 -ar 48000 -");
     std::vector<std::int16_t> samples(bytes.size() / 2);
     std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
     return samples;
@@ -187,10 +173,10 @@ double Psnr(const std::vector<std::uint32_t>& expected, const std::string& rgb24
 // The luma of the video's first `frames` frames (all: 0), each shrunk by averaging.
 std::vector<std::vector<std::uint8_t>> Signatures(const std::filesystem::path& file, int frames) {
     const std::string limit = frames > 0 ? " -frames:v " + std::to_string(frames) : "";
-    const std::string all =
-        Output("ffmpeg -v error -i '" + file.string() + "'" + limit +
-               " -vf scale=" + std::to_string(kSignatureWidth) + ":" +
-               std::to_string(kSignatureHeight) + ":flags=area -f rawvideo -pix_fmt yuv420p -");
+    const std::string all = CommandOutput("ffmpeg -v error -i '" + file.string() + "'" + limit +
+                                          " -vf scale=" + std::to_string(kSignatureWidth) + ":" +
+                                          std::to_string(kSignatureHeight) +
+                                          ":flags=area -f rawvideo -pix_fmt yuv420p -");
     const std::size_t luma = std::size_t(kSignatureWidth) * kSignatureHeight;
     const std::size_t size = luma * 3 / 2;
     std::vector<std::vector<std::uint8_t>> signatures;
@@ -225,9 +211,9 @@ double Cap420(const std::vector<std::uint32_t>& picture) {
 // Frames [first, first + count) decoded as a player shows them, 8-bit RGB.
 std::vector<std::string> DecodedFrames(const std::filesystem::path& file, int first, int count) {
     const std::string all =
-        Output("ffmpeg -v error -i '" + file.string() + "' -vf 'select=between(n\\," +
-               std::to_string(first) + "\\," + std::to_string(first + count - 1) +
-               ")' -vsync passthrough" + " -f rawvideo -pix_fmt rgb24 -");
+        CommandOutput("ffmpeg -v error -i '" + file.string() + "' -vf 'select=between(n\\," +
+                      std::to_string(first) + "\\," + std::to_string(first + count - 1) +
+                      ")' -vsync passthrough" + " -f rawvideo -pix_fmt rgb24 -");
     const std::size_t size = std::size_t(kWidth) * kHeight * 3;
     std::vector<std::string> frames;
     for (std::size_t at = 0; at + size <= all.size(); at += size)
@@ -367,7 +353,7 @@ TEST_P(VideoExport, HasOneFramePerRetraceOfTheRunEachAtItsTime) {
     const std::int64_t fewest = pc::Vga::FrameAt(earliest + held) + 1;
     const std::int64_t most = pc::Vga::FrameAt(latest + held) + 1;
 
-    const std::string frames_text = Output(
+    const std::string frames_text = CommandOutput(
         "ffprobe -v error -select_streams v:0 -count_frames -show_entries "
         "stream=nb_read_frames -of csv=p=0 '" +
         run.video.string() + "'");
@@ -568,7 +554,7 @@ TEST(VideoExportModule, AMissingModuleIsAFileThatCannotBeWritten) {
     const std::string command = "cd '" + dir.path().string() +
                                 "' && echo y | ./velox --headless --quit-after 5 --video-out "
                                 "intro.mp4 2>err.txt >/dev/null; echo $?";
-    EXPECT_EQ(Output(command), "74\n");
+    EXPECT_EQ(CommandOutput(command), "74\n");
     const std::string err = ReadFile(dir.path() / "err.txt");
     EXPECT_EQ(err.rfind("velox: --video-out: cannot load the video module (", 0), 0u) << err;
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "intro.mp4"));
@@ -581,8 +567,8 @@ TEST(VideoExportProgress, ATerminalSeesOneLineRedrawnInPlace) {
     ScratchDir dir;
     const std::string inner =
         "echo y | '" VELOX_BINARY "' --headless --quit-after 140 --video-out intro.mp4 > out.txt";
-    const std::string transcript =
-        Output("cd '" + dir.path().string() + "' && script -qfec \"" + inner + "\" /dev/null");
+    const std::string transcript = CommandOutput("cd '" + dir.path().string() +
+                                                 "' && script -qfec \"" + inner + "\" /dev/null");
     EXPECT_NE(transcript.find("\r\x1b[Kvelox: video "), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("x real time  frame loop 100%\r\n"), std::string::npos) << transcript;
     const std::string out = ReadFile(dir.path() / "out.txt");

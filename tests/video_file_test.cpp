@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "case_name.h"
+#include "command_output.h"
 #include "open_files.h"
 #include "run_velox.h"
 
@@ -31,17 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
-
-std::string Output(const std::string& command) {
-    std::string out;
-    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-        ::pclose(pipe);
-    }
-    return out;
-}
 
 bool HaveFfmpeg() {
     return std::system("command -v ffprobe >/dev/null 2>&1 && command -v ffmpeg >/dev/null 2>&1") ==
@@ -143,8 +133,9 @@ TEST_P(VideoFileName, IsOnlyAFileNameNeverAUrl) {
     EXPECT_EQ(Tree(dir.path()), expected) << "something else was written";
     // Read back through ffmpeg's file protocol, whatever the name looks like.
     const std::string quoted = "'file:" + video.string() + "'";
-    EXPECT_EQ(Output("ffmpeg -v error -i " + quoted + " -f null - 2>&1"), "");
-    EXPECT_NE(Output("ffprobe -v error -show_entries format=duration -of csv=p=0 " + quoted), "");
+    EXPECT_EQ(CommandOutput("ffmpeg -v error -i " + quoted + " -f null - 2>&1"), "");
+    EXPECT_NE(CommandOutput("ffprobe -v error -show_entries format=duration -of csv=p=0 " + quoted),
+              "");
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".mp4") == 0) {
         // The index was moved to the front: the second pass read the file back too.
         const std::string head = ReadFile(video).substr(0, 64);
@@ -225,8 +216,9 @@ TEST_P(VideoExportStopped, KeepsEveryFileWholeAndSaysSoOnceEach) {
               "velox: --video-out: dd.mp4: kept, up to where the run was stopped\n"
               "velox: --audio-out: dd.wav: kept, up to where the run was stopped\n"
               "velox: --capture: cap: kept, up to where the run was stopped\n");
-    EXPECT_EQ(
-        Output("ffmpeg -v error -i '" + (dir.path() / "dd.mp4").string() + "' -f null - 2>&1"), "");
+    EXPECT_EQ(CommandOutput("ffmpeg -v error -i '" + (dir.path() / "dd.mp4").string() +
+                            "' -f null - 2>&1"),
+              "");
     const std::string wav = ReadFile(dir.path() / "dd.wav");
     ASSERT_GE(wav.size(), 44u);
     std::uint32_t riff_size = 0;
