@@ -92,12 +92,17 @@ TEST(WindowConsole, PromptIntroAndFarewellAllShowInTheWindow) {
         << "the logo and the floor are blue";
 
     // A key ends the intro; after the fade the farewell's first page shows its blue logo
-    // over a black screen, where the floor was.
+    // over a black screen, where the floor was. Only the cursor may be lit down there: it
+    // blinks in the first column, an underline one cell wide and two or three window rows
+    // high (the 640 x 400 text screen drawn 480 rows high). The page shows for about three
+    // seconds, too short to wait for the cursor's dark phase in a slow run.
+    constexpr double kBottomRowsPixels = 640 * 100;
+    constexpr double kCursorPixels = 8 * 4;  // a row to spare for rounding
     EXPECT_EQ(shots.Key("space"), "");
     EXPECT_TRUE(WaitUntil(
         [&] {
             return shots.Take("page1") && shots.Share("page1", kBrightBlue, "640x200+0+0") > 0.05 &&
-                   shots.Share("page1", kLit, "640x100+0+380") == 0.0;
+                   shots.Share("page1", kLit, "640x100+0+380") * kBottomRowsPixels <= kCursorPixels;
         },
         20s));
 
