@@ -553,8 +553,10 @@ function crtOpen(program) {
   const open = program._velox_crt_open() === 1;
   if (!open) {
     velox.webgl = false;
-    velox.notes.push('This browser gives the page no WebGL, which the CRT look needs: the ' +
-      'picture stays sharp.');
+    // The canvas keeps a context the program made but could not build its shader in.
+    velox.notes.push(crtCanvas.getContext('webgl') === null
+      ? 'This browser gives the page no WebGL, which the CRT look needs: the picture stays sharp.'
+      : 'This browser\'s WebGL could not build the CRT look\'s shader: the picture stays sharp.');
     showNotes();
   }
   velox.webgl = open;
